@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// DOS attributes of host files: hidden = the name starts with a dot or the stored attribute says
+// so; read-only = the owner may not write; directory from the file type; archive and system (and
+// hidden) from the extended attribute user.DOSATTRIB where present, in Samba's "0xNN" text form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host {
+
+inline constexpr uint8_t kDosReadOnly = 0x01;
+inline constexpr uint8_t kDosHidden = 0x02;
+inline constexpr uint8_t kDosSystem = 0x04;
+inline constexpr uint8_t kDosVolumeId = 0x08;
+inline constexpr uint8_t kDosDirectory = 0x10;
+inline constexpr uint8_t kDosArchive = 0x20;
+
+// Attributes of an existing host file or folder; nothing when it cannot be examined.
+std::optional<uint8_t> DosAttributesOf(const std::string& host_path);
+// Stores archive, system and hidden in user.DOSATTRIB and read-only in the owner's write bit.
+// Returns false when the file system keeps no extended attributes (the mode is still set).
+bool StoreDosAttributes(const std::string& host_path, uint8_t attributes);
+
+}  // namespace host
