@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // INT 10h in text mode 3: 80x25, eight display pages of 4 KiB each from B800:0000; only page 0
 // is what the terminal shows.
+#include <cstring>
+
 #include "platform/bios/bios.h"
 #include "platform/pc/cost_model.h"
 #include "platform/pc/text_video.h"
@@ -58,6 +60,19 @@ void ScrollWindowUp(pc::Machine& m, uint8_t page, uint8_t lines, uint8_t attr, i
                     int bottom, int right) {
   int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = uint8_t(height);
+  if (left == 0 && right == kLastColumn) {  // whole rows: one block move
+    constexpr int kRowBytes = pc::kScreenColumns * 2;
+    uint8_t* base = m.MemoryAt(CellAddress(page, 0, 0));
+    std::memmove(base + top * kRowBytes, base + (top + lines) * kRowBytes,
+                 size_t((height - lines) * kRowBytes));
+    for (int row = bottom - lines + 1; row <= bottom; ++row) {
+      for (int column = 0; column <= kLastColumn; ++column) {
+        base[row * kRowBytes + column * 2] = ' ';
+        base[row * kRowBytes + column * 2 + 1] = attr;
+      }
+    }
+    return;
+  }
   for (int row = top; row <= bottom; ++row) {
     int source = row + lines;
     for (int column = left; column <= right; ++column) {

@@ -50,7 +50,7 @@ pc::InterruptHandler GetIntVec(uint8_t number);
 void SetIntVec(uint8_t number, pc::InterruptHandler handler);
 
 // Drives and directories. Drive numbers: 0 = the current drive, 1 = A:, 3 = C: ...
-uint8_t GetCurrentDrive();                        // 0 = A:
+uint8_t GetCurrentDrive();                            // 0 = A:
 int GetCurrentDir(uint8_t drive, std::string& path);  // full path with drive letter: "C:\1"
 // Changes the current directory; a path with a drive letter also makes that drive current.
 int ChangeDir(std::string_view path);
@@ -82,7 +82,7 @@ void* GetMem(uint32_t bytes);
 
 // Command line and environment.
 int ParamCount();
-std::string ParamStr(int index);  // 1 .. ParamCount()
+std::string ParamStr(int index);            // 1 .. ParamCount()
 std::string GetEnv(std::string_view name);  // "" when not set
 
 // End of process. The exit procedure runs first; then the process ends with `code`.

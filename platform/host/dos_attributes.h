@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,14 @@ inline constexpr uint8_t kDosArchive = 0x20;
 
 // Attributes of an existing host file or folder; nothing when it cannot be examined.
 std::optional<uint8_t> DosAttributesOf(const std::string& host_path);
+
+// What a directory entry says of a host file or folder, from one look at it.
+struct DosEntryInfo {
+  uint8_t attributes = 0;
+  uint64_t size_bytes = 0;  // 0 for a folder
+  std::time_t modified = 0;
+};
+std::optional<DosEntryInfo> DosEntryInfoOf(const std::string& host_path);
 // Stores archive, system and hidden in user.DOSATTRIB and read-only in the owner's write bit.
 // Returns false when the file system keeps no extended attributes (the mode is still set).
 bool StoreDosAttributes(const std::string& host_path, uint8_t attributes);

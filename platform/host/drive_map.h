@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class DriveMap {
   static std::optional<DriveMap> Parse(std::string_view spec, std::string& error);
   // PC_DRIVES when set, else the default above.
   static std::optional<DriveMap> FromEnvironment(std::string& error);
+  // The same through `getenv` (nullptr for a variable that is not set).
+  using EnvironmentReader = std::function<const char*(const char* name)>;
+  static std::optional<DriveMap> FromEnvironment(const EnvironmentReader& getenv,
+                                                 std::string& error);
 
   void Map(char letter, std::string folder);
   bool Mapped(char letter) const;

@@ -3,9 +3,13 @@
 // is matched ignoring case (an exact match wins), so C:\1\ABC.1 finds abc.1 or Abc.1.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -20,7 +24,30 @@ struct Resolution {
   bool is_directory = false;
 };
 
+// Remembers the names in folders it has listed, so that a lookup that misses the exact name
+// costs one look at the folder instead of a listing. A listing is trusted only while the
+// folder's modification time is the one it had and lies well before the listing was taken:
+// host file systems keep coarse times (FAT two seconds), and a change in the same step as the
+// listing would otherwise go unseen.
+class FolderCache {
+ public:
+  enum class Lookup { kFolderMissing, kNoMatch, kFound };
+  // Like FindEntryIgnoringCase for a name the folder does not hold exactly.
+  Lookup FindCaseVariant(const std::string& folder, std::string_view name, std::string& found);
+
+ private:
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    bool trusted = false;
+    std::unordered_map<std::string, std::string> by_lower_name;  // lower case -> real name
+  };
+  std::unordered_map<std::string, Listing> listings_;
+};
+
 // Resolves `components` (no "." or ".." among them) below the host folder `root`.
-Resolution ResolveIgnoringCase(const std::string& root, const std::vector<std::string>& components);
+Resolution ResolveIgnoringCase(const std::string& root, const std::vector<std::string>& components,
+                               FolderCache* cache = nullptr);
 
 }  // namespace host

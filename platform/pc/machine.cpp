@@ -42,8 +42,21 @@ EventQueue::EventId Machine::Schedule(int64_t due_ns, EventQueue::Action action)
 
 void Machine::RunDueEvents() { events_.RunDue(now_ns_); }
 
+void Machine::AdvanceThroughEvents(int64_t until_ns) {
+  while (events_.NextDueNs() <= until_ns) {
+    if (events_.NextDueNs() > now_ns_) now_ns_ = events_.NextDueNs();
+    RunDueEvents();
+    if (interrupt_flag_ && intr_) DeliverInterrupts();
+  }
+  if (until_ns > now_ns_) now_ns_ = until_ns;
+  if (interrupt_flag_ && intr_) DeliverInterrupts();
+}
+
+// One interrupt per interrupt point: after an IRET the CPU runs at least one instruction of the
+// interrupted program before it takes the next request, so a handler that is slower than its
+// device's rate still lets the main program move on, one step per interrupt.
 void Machine::DeliverInterrupts() {
-  while (interrupt_flag_ && intr_) RunHandler(pic_->Acknowledge());
+  if (interrupt_flag_ && intr_) RunHandler(pic_->Acknowledge());
 }
 
 void Machine::RunHandler(uint8_t vector) {

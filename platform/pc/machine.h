@@ -42,10 +42,13 @@ class Machine {
   void Cancel(EventQueue::EventId id) { events_.Cancel(id); }
 
   // The interrupt point: the clock moves on by `cost_ns`, due events run, and while the interrupt
-  // flag is set every pending interrupt is taken.
+  // flag is set the highest pending interrupt is taken. An interrupt that becomes due in the middle of
+  // a long call (a disk write) is taken when it comes, as the CPU takes it between the call's
+  // instructions, not after the call, where a newer frame of the line box would have replaced it.
   void Advance(int64_t cost_ns) {
-    now_ns_ += cost_ns;
-    if (now_ns_ >= events_.NextDueNs()) RunDueEvents();
+    int64_t until_ns = now_ns_ + cost_ns;
+    if (until_ns >= events_.NextDueNs()) return AdvanceThroughEvents(until_ns);
+    now_ns_ = until_ns;
     if (interrupt_flag_ && intr_) DeliverInterrupts();
   }
   // Lets the machine run, with interrupt points, until the clock reads `until_ns`; for tests and
@@ -89,6 +92,7 @@ class Machine {
  private:
   friend class MachineScope;
   void RunDueEvents();
+  void AdvanceThroughEvents(int64_t until_ns);
   void DeliverInterrupts();
   void RunHandler(uint8_t vector);
 

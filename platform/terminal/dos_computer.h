@@ -25,9 +25,12 @@ namespace terminal {
 
 using DosProgram = void (*)();
 
+// Whether what the program writes to its standard handles also reaches the host's streams.
+enum class HostStreams { kCapture, kCaptureAndPass };
+
 class DosComputer {
  public:
-  explicit DosComputer(const Settings& settings);
+  explicit DosComputer(const Settings& settings, HostStreams streams = HostStreams::kCapture);
   ~DosComputer();
 
   pc::Machine& Machine();

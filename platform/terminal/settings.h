@@ -13,6 +13,7 @@
 #include "platform/host/drive_map.h"
 #include "platform/linebox/box_program.h"
 #include "platform/terminal/key_script.h"
+#include "platform/terminal/screen_dump.h"
 
 namespace terminal {
 
@@ -22,27 +23,23 @@ using EnvironmentReader = std::function<const char*(const char* name)>;
 enum class Speed { kRealtime, kMax };
 enum class ScreenMode { kTty, kText, kNone };
 
-struct ScreenDumpRequest {
-  std::string file;
-  std::optional<double> at_seconds;  // none: when the program ends
-};
-
 struct Settings {
-  host::DriveMap drives;                            // PC_DRIVES
-  Speed speed = Speed::kRealtime;                   // PC_SPEED
-  int64_t clock_start_local_seconds = 946684800;    // PC_CLOCK, else the host's local time
-  KeyScript keys;                                   // PC_KEYS
-  std::map<char, uint64_t> disk_free_bytes;         // PC_DISK_FREE, capital letters
-  ScreenMode screen = ScreenMode::kNone;            // PC_SCREEN
-  std::vector<ScreenDumpRequest> screen_dumps;      // PC_SCREEN_DUMP
-  std::string speaker_log;                          // PC_SPEAKER_LOG, "" for none
-  linebox::BoxProgram line_box;                     // LINEBOX
+  host::DriveMap drives;                          // PC_DRIVES
+  Speed speed = Speed::kRealtime;                 // PC_SPEED
+  int64_t clock_start_local_seconds = 946684800;  // PC_CLOCK, else the host's local time
+  KeyScript keys;                                 // PC_KEYS
+  std::map<char, uint64_t> disk_free_bytes;       // PC_DISK_FREE, capital letters
+  ScreenMode screen = ScreenMode::kNone;          // PC_SCREEN
+  std::vector<ScreenDumpRequest> screen_dumps;    // PC_SCREEN_DUMP
+  std::string speaker_log;                        // PC_SPEAKER_LOG, "" for none
+  linebox::BoxProgram line_box;                   // LINEBOX
   // The program's environment (what dos::GetEnv sees): the reader the settings came from.
   EnvironmentReader environment;
 };
 
-// Reads and checks every setting. `stdout_is_tty` chooses PC_SCREEN's default. On a fault
-// returns nothing and leaves one line in `error`, naming the setting (and the line of a script).
+// Reads and checks every setting; an empty value counts as unset. `stdout_is_tty` chooses
+// PC_SCREEN's default. On a fault returns nothing and leaves in `error` one line for each bad
+// setting, starting with the setting's name (and naming the line of a script), joined by "\n".
 std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
                                      std::string& error);
 

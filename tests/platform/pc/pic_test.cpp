@@ -46,6 +46,9 @@ TEST_F(PicTest, RequestsWaitWhileInterruptsAreDisabledThenRunInPriorityOrder) {
   pc::In8(0x80);
   EXPECT_TRUE(taken.empty());
   pc::EnableInterrupts();
+  EXPECT_EQ(taken, (std::vector<int>{0x71}));  // one interrupt per step of the program
+  pc::In8(0x80);
+  pc::In8(0x80);
   // The slave's lines rank in the place of IRQ 2, above IRQ 3.
   EXPECT_EQ(taken, (std::vector<int>{0x71, 0x0B, 0x0F}));
 }
@@ -103,6 +106,7 @@ void NestingHandler() {
 TEST_F(PicTest, HigherPriorityNestsInsideAHandlerThatEnablesInterrupts) {
   machine.SetVector(0x0F, &NestingHandler);
   machine.Pics().RaiseIrq(7);
+  pc::In8(0x80);
   pc::In8(0x80);
   EXPECT_EQ(taken, (std::vector<int>{0x0F, 0x0B, -1, 0x0F}));
 }

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// Drives and directories: INT 21h 19h (current drive), 47h (current directory), 3Bh (change
+// directory, with 0Eh for a drive letter as ChDir does it) and 39h (make directory).
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/private/dos_path.h"
+#include "platform/dos/private/kernel_state.h"
+#include "platform/pc/cost_model.h"
+
+namespace dos {
+
+uint8_t GetCurrentDrive() { return uint8_t(EnterDos(pc::cost::kDosCallNs).current_drive - 'A'); }
+
+int GetCurrentDir(uint8_t drive, std::string& path) {
+  Kernel::State& state = EnterDos(pc::cost::kDosCallNs);
+  if (drive > 26) return kInvalidDrive;
+  char letter = drive == 0 ? state.current_drive : char('A' + drive - 1);
+  if (!state.options.drives.Mapped(letter)) return kInvalidDrive;
+  path = DosDirText(DosDir{letter, state.current_dirs[letter - 'A']});
+  return kOk;
+}
+
+int ChangeDir(std::string_view path) {
+  Kernel::State& state = EnterDos(pc::cost::kDosChangeDirNs);
+  if (path.empty()) return kPathNotFound;
+  DosDir dir;
+  bool drive_given = false;
+  int error = ParseDirPath(state, path, dir, &drive_given);
+  if (error == kInvalidDrive) return drive_given ? kInvalidDrive : kPathNotFound;
+  // The drive changes first and stays changed when the directory then turns out to be missing.
+  if (drive_given) state.current_drive = dir.drive;
+  if (error != kOk) return error;
+  if (path.size() == 2 && drive_given) return kOk;
+  host::Resolution found = ResolveOnHost(state, dir);
+  if (!found.exists || !found.is_directory) return kPathNotFound;
+  state.current_dirs[dir.drive - 'A'] = std::move(dir.names);
+  return kOk;
+}
+
+int MakeDir(std::string_view path) {
+  Kernel::State& state = EnterDos(pc::cost::kDosMakeDirNs);
+  SplitPath split;
+  if (SplitDosPath(state, path, split) != kOk) return kPathNotFound;
+  std::optional<std::string> name = CanonicalName(split.last);
+  if (!name) return kPathNotFound;
+  host::Resolution target = ResolveOnHost(state, split.dir, &*name);
+  if (!target.parent_exists) return kPathNotFound;
+  if (target.exists) return kAccessDenied;
+  if (mkdir(target.host_path.c_str(), 0777) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kAccessDenied;
+  }
+  StampPath(state, target.host_path);
+  return kOk;
+}
+
+}  // namespace dos

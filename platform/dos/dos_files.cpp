@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// Files by handle: INT 21h 3Ch (create), 40h (write), 3Eh (close), 41h (erase).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/private/dos_path.h"
+#include "platform/dos/private/kernel_state.h"
+#include "platform/host/dos_attributes.h"
+#include "platform/pc/cost_model.h"
+
+namespace dos {
+namespace {
+
+constexpr uint16_t kStandardInput = 0;
+constexpr uint16_t kStandardOutput = 1;
+constexpr uint16_t kStandardError = 2;
+
+int CreateErrorOf(int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    default:  // a full directory or disk, a read-only medium, no permission
+      return kAccessDenied;
+  }
+}
+
+int WriteErrorOf(int host_errno) {
+  switch (host_errno) {
+    case EBADF:
+      return kInvalidHandle;
+    case EACCES:
+    case EPERM:
+      return kAccessDenied;
+    default:  // ENOSPC, EDQUOT, EFBIG, EIO: the disk took no more
+      return kDiskWriteError;
+  }
+}
+
+OpenFile* FileOf(Kernel::State& state, uint16_t handle) {
+  if (handle < kStandardHandles || handle >= kHandleCount) return nullptr;
+  OpenFile& file = state.handles[handle];
+  return file.fd >= 0 ? &file : nullptr;
+}
+
+int FreeHandle(const Kernel::State& state) {
+  for (int handle = kStandardHandles; handle < kHandleCount; ++handle) {
+    if (state.handles[handle].fd < 0) return handle;
+  }
+  return -1;
+}
+
+bool IsReadOnly(const std::string& host_path) {
+  std::optional<uint8_t> attributes = host::DosAttributesOf(host_path);
+  return attributes && (*attributes & host::kDosReadOnly);
+}
+
+// What fits of `count` bytes on the file's drive when its free space is counted.
+size_t Allowance(Kernel::State& state, const OpenFile& file, size_t count) {
+  auto free = state.options.disk_free_bytes.find(file.drive);
+  if (free == state.options.disk_free_bytes.end()) return count;
+  return size_t(std::min<uint64_t>(count, free->second));
+}
+
+int WriteToFile(Kernel::State& state, OpenFile& file, const uint8_t* data, size_t count) {
+  size_t allowed = Allowance(state, file, count);
+  size_t written = 0;
+  int host_errno = 0;
+  while (written < allowed) {
+    ssize_t n = write(file.fd, data + written, allowed - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      host_errno = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += size_t(n);
+  }
+  auto free = state.options.disk_free_bytes.find(file.drive);
+  if (free != state.options.disk_free_bytes.end()) free->second -= written;
+  StampFile(state, file.fd);
+  if (host_errno != 0) return WriteErrorOf(host_errno);
+  return written < count ? kDiskWriteError : kOk;
+}
+
+int WriteToHandle(Kernel::State& state, uint16_t handle, const void* data, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (handle == kStandardInput || handle == kStandardOutput || handle == kStandardError) {
+    const auto& sink =
+        handle == kStandardError ? state.options.standard_error : state.options.standard_output;
+    if (sink && count > 0) sink(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    return kOk;
+  }
+  if (handle < kStandardHandles) return kOk;  // AUX and PRN: nothing is attached
+  OpenFile* file = FileOf(state, handle);
+  if (!file) return kInvalidHandle;
+  return WriteToFile(state, *file, bytes, count);
+}
+
+int64_t WriteCostNs(uint16_t handle, size_t count) {
+  if (handle < kStandardHandles) return pc::cost::kDosCallNs;
+  return pc::cost::kDosWriteNs + int64_t(count) * pc::cost::kDosWriteByteNs;
+}
+
+}  // namespace
+
+int CloseOpenFile(Kernel::State& state, OpenFile& file) {
+  StampFile(state, file.fd);
+  int result = close(file.fd) == 0 || errno == EINTR ? kOk : kDiskWriteError;
+  file = OpenFile{};
+  return result;
+}
+
+int CreateFile(std::string_view path, uint16_t& handle) {
+  Kernel::State& state = EnterDos(pc::cost::kDosCreateNs);
+  SplitPath split;
+  if (SplitDosPath(state, path, split) != kOk) return kPathNotFound;
+  std::optional<std::string> name = CanonicalName(split.last);
+  if (!name) return kPathNotFound;
+  int free_handle = FreeHandle(state);
+  if (free_handle < 0) return kTooManyOpenFiles;
+  host::Resolution target = ResolveOnHost(state, split.dir, &*name);
+  if (!target.parent_exists) return kPathNotFound;
+  if (target.exists && (target.is_directory || IsReadOnly(target.host_path))) return kAccessDenied;
+  int fd = open(target.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return CreateErrorOf(errno);
+  // DOS gives a created file exactly the archive attribute: hidden or system bits of the file
+  // it replaces are gone.
+  host::StoreDosAttributes(target.host_path, host::kDosArchive);
+  StampFile(state, fd);
+  state.handles[free_handle] = OpenFile{fd, split.dir.drive, target.host_path};
+  handle = uint16_t(free_handle);
+  return kOk;
+}
+
+int WriteFile(uint16_t handle, const void* data, uint16_t count) {
+  Kernel::State& state = EnterDos(WriteCostNs(handle, count));
+  return WriteToHandle(state, handle, data, count);
+}
+
+int WriteHandle(uint16_t handle, std::string_view text) {
+  Kernel::State& state = EnterDos(WriteCostNs(handle, text.size()));
+  return WriteToHandle(state, handle, text.data(), text.size());
+}
+
+int CloseFile(uint16_t handle) {
+  Kernel::State& state = EnterDos(pc::cost::kDosCloseNs);
+  if (handle < kStandardHandles) return kOk;
+  OpenFile* file = FileOf(state, handle);
+  if (!file) return kInvalidHandle;
+  return CloseOpenFile(state, *file);
+}
+
+int EraseFile(std::string_view path) {
+  Kernel::State& state = EnterDos(pc::cost::kDosEraseNs);
+  SplitPath split;
+  if (SplitDosPath(state, path, split) != kOk || split.last.empty()) return kPathNotFound;
+  std::optional<std::string> name = CanonicalName(split.last);
+  if (!name) return kFileNotFound;
+  host::Resolution target = ResolveOnHost(state, split.dir, &*name);
+  if (!target.parent_exists) return kPathNotFound;
+  if (!target.exists) return kFileNotFound;
+  if (target.is_directory || IsReadOnly(target.host_path)) return kAccessDenied;
+  if (unlink(target.host_path.c_str()) != 0) {
+    return errno == ENOENT ? kFileNotFound : kAccessDenied;
+  }
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The line box on LPT1: once per frame it pulses ACK, which the port turns into IRQ 7, and
+// answers the EPP data reads that follow with the frame's bytes, one per read cycle. While it
+// works it changes its nERROR line (status bit 3) every quarter of a second; a supervisor that
+// sees the line stand still knows the box has stopped. What it sends comes from a BoxProgram:
+// calls on its eight lines, faults of its own, or a replay of captured bytes.
+// The machine outlives the box, which takes its events off the machine's schedule when it goes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/linebox/box_program.h"
+#include "platform/linebox/frame_format.h"
+#include "platform/linebox/private/occurrences.h"
+#include "platform/linebox/private/sample_stream.h"
+#include "platform/pc/event_queue.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/parallel_port.h"
+
+namespace linebox {
+
+class LineBox : public pc::ParallelPeripheral {
+ public:
+  static constexpr int kSampleRateHz = linebox::kSampleRateHz;
+  static constexpr int kLines = linebox::kLines;
+  static constexpr int kPairsPerFrame = linebox::kPairsPerFrame;
+  static constexpr int kFrameBytes = linebox::kFrameBytes;
+  static constexpr uint8_t kSyncByte = linebox::kSyncByte;
+
+  LineBox(pc::Machine& machine, BoxProgram program);
+  ~LineBox() override;
+  LineBox(const LineBox&) = delete;
+  LineBox& operator=(const LineBox&) = delete;
+
+  // Plugs the box into LPT1 and switches it on: frame 0 goes out now. Times in the program are of
+  // the machine's clock, so calls that began before now have lost their first samples.
+  void Start();
+
+  uint8_t ReadEppData() override;
+  uint8_t StatusLines() const override;
+
+  // Start of frame `k` on the machine's clock (after Start).
+  int64_t FrameStartNs(int64_t k) const { return start_ns_ + FrameOffsetNs(k); }
+  // Interrupts requested so far (garbage and filler frames and raw records included).
+  uint64_t FramesSent() const { return frames_sent_; }
+  // Keeps every sample that goes out in a frame, per line, for tests; off by default so that a
+  // long run does not grow.
+  void RecordSentSamples(bool enabled) { recording_ = enabled; }
+  // Line 1..8.
+  const std::vector<uint8_t>& SentSamples(int line) const { return sent_[line - 1]; }
+
+ private:
+  struct LineState {
+    Occurrences calls;  // in samples counted from the box's first frame
+    SampleStream stream;
+    uint64_t stream_serial = UINT64_MAX;  // the call occurrence the stream is playing
+    int64_t stream_at = 0;                // the line's sample the stream gives next
+  };
+
+  void SendFrame();
+  void ToggleStatus();
+  void ScheduleFrame();
+  void SendRawRecord();
+  void BuildFrame(int64_t k, bool record);
+  uint32_t TakeSamples(LineState& line, int64_t first_sample, uint8_t* samples);
+  const uint8_t* TableRun(const std::vector<uint8_t>& table, int64_t k) const;
+
+  pc::Machine& machine_;
+  BoxProgram program_;
+  bool started_ = false;
+  int64_t start_ns_ = 0;
+
+  std::array<uint8_t, kFrameBytes> frame_{};
+  int frame_length_ = 0;  // bytes of the pending frame; 0 when none is pending
+  int read_position_ = 0;
+  int64_t next_frame_ = 0;
+  uint64_t frames_sent_ = 0;
+
+  bool frame_event_pending_ = false;
+  pc::EventQueue::EventId frame_event_ = 0;
+  pc::EventQueue::EventId toggle_event_ = 0;
+  int64_t toggles_ = 0;
+  uint8_t status_bit_ = 0;
+
+  std::array<LineState, kLines> lines_;
+  Occurrences faults_;        // in nanoseconds from the first frame
+  Occurrences still_status_;  // the faults that hold status bit 3
+  std::vector<uint8_t> filler_;
+  std::vector<uint8_t> garbage_;
+
+  bool recording_ = false;
+  std::array<std::vector<uint8_t>, kLines> sent_;
+};
+
+}  // namespace linebox

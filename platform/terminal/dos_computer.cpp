@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "platform/terminal/dos_computer.h"
+
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
+#include "platform/linebox/line_box.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/text_video.h"
+#include "platform/terminal/private/host_io.h"
+#include "platform/terminal/screen_dump.h"
+#include "platform/terminal/speaker_log.h"
+
+namespace terminal {
+namespace {
+
+// Unwinds the program when the power goes: nothing of it runs any more.
+struct PowerCut {};
+
+int64_t SecondsToNs(double seconds) { return int64_t(seconds * 1e9 + 0.5); }
+
+pc::MachineOptions OptionsFor(const Settings& settings) {
+  pc::MachineOptions options;
+  options.start_local_seconds = settings.clock_start_local_seconds;
+  return options;
+}
+
+}  // namespace
+
+struct DosComputer::Parts {
+  explicit Parts(const Settings& s) : settings(s), machine(OptionsFor(s)) {}
+
+  Settings settings;
+  pc::Machine machine;
+  std::unique_ptr<linebox::LineBox> box;
+  std::unique_ptr<dos::Kernel> kernel;
+  std::unique_ptr<SpeakerLog> speaker_log;
+  std::string standard_output;
+  std::string standard_error;
+  bool pass_output_to_host = false;
+};
+
+DosComputer::DosComputer(const Settings& settings, HostStreams streams)
+    : parts_(std::make_unique<Parts>(settings)) {
+  Parts& p = *parts_;
+  p.pass_output_to_host = streams == HostStreams::kCaptureAndPass;
+  bios::PowerOn(p.machine);
+  if (settings.line_box.kind != linebox::BoxProgram::Kind::kOff) {
+    p.box = std::make_unique<linebox::LineBox>(p.machine, settings.line_box);
+    p.box->Start();
+  }
+  ScheduleKeyScript(p.machine, settings.keys);
+  ScheduleScreenDumps(p.machine, settings.screen_dumps);
+  if (!settings.speaker_log.empty()) {
+    p.speaker_log = std::make_unique<SpeakerLog>(p.machine, settings.speaker_log);
+  }
+}
+
+DosComputer::~DosComputer() = default;
+
+pc::Machine& DosComputer::Machine() { return parts_->machine; }
+dos::Kernel& DosComputer::Kernel() { return *parts_->kernel; }
+linebox::LineBox* DosComputer::Box() { return parts_->box.get(); }
+const std::string& DosComputer::StandardOutput() const { return parts_->standard_output; }
+const std::string& DosComputer::StandardError() const { return parts_->standard_error; }
+
+void DosComputer::At(double seconds, std::function<void()> action) {
+  parts_->machine.Schedule(SecondsToNs(seconds),
+                           [action = std::move(action)](int64_t) { action(); });
+}
+
+void DosComputer::PowerOffAt(double seconds) {
+  parts_->machine.Schedule(SecondsToNs(seconds), [](int64_t) { throw PowerCut{}; });
+}
+
+int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
+  Parts& p = *parts_;
+  dos::KernelOptions options;
+  options.drives = p.settings.drives;
+  options.disk_free_bytes = p.settings.disk_free_bytes;
+  options.environment = p.settings.environment;
+  options.args = args;
+  options.standard_output = [&p](std::string_view text) {
+    p.standard_output.append(text);
+    if (p.pass_output_to_host) HostWrite(1, text);
+  };
+  options.standard_error = [&p](std::string_view text) {
+    p.standard_error.append(text);
+    if (p.pass_output_to_host) HostWrite(2, text);
+  };
+  p.kernel = std::make_unique<dos::Kernel>(p.machine, std::move(options));
+
+  int status = 0;
+  {
+    pc::MachineScope machine_scope(p.machine);
+    dos::KernelScope kernel_scope(*p.kernel);
+    try {
+      program();
+      dos::Exit(0);  // the end of the program runs the exit procedure like any other exit
+    } catch (const dos::ProcessEnded& ended) {
+      status = ended.code;
+    } catch (const PowerCut&) {
+      status = kPoweredOff;
+    }
+  }
+  WriteFinalScreenDumps(p.machine, p.settings.screen_dumps);
+  return status;
+}
+
+}  // namespace terminal

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#include "platform/terminal/front_end.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/bios/bios.h"
+#include "platform/host/code_pages.h"
+#include "platform/pc/keyboard_controller.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/text_video.h"
+#include "platform/terminal/private/host_io.h"
+
+namespace terminal {
+namespace {
+
+// The cursor type word of the BIOS data area: start line in the high byte, where bit 5 turns the
+// cursor off.
+constexpr uint16_t kCursorStartLine = 0x61;
+constexpr uint8_t kCursorOff = 0x20;
+
+constexpr size_t kReadBytes = 256;
+// Mirrored text is written out at the latest when this much has gathered.
+constexpr size_t kMirrorFlushBytes = 16 * 1024;
+
+int64_t WallNs() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Text as it reaches a stream rather than the screen: CR is dropped, since LF ends the line on
+// the host; the other controls the teletype acts on pass as they are.
+std::string MirroredText(uint8_t ch) {
+  switch (ch) {
+    case '\r':
+      return {};
+    case '\n':
+    case '\a':
+    case '\b':
+    case '\t':
+      return std::string(1, char(ch));
+    default:
+      return host::Cp866ToUtf8(std::string(1, char(ch)), /*screen_glyphs=*/true);
+  }
+}
+
+bool AnnouncesTrueColour(const char* colorterm) {
+  return colorterm && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
+}
+
+}  // namespace
+
+FrontEndOptions FrontEndOptions::ForHost(const Settings& settings) {
+  FrontEndOptions options;
+  options.speed = settings.speed;
+  options.screen = settings.screen;
+  bool live = settings.screen != ScreenMode::kNone;
+  options.input_fd = live && ::isatty(0) ? 0 : -1;
+  options.output_fd = 1;
+  options.take_over_terminal = live;
+  options.catch_signals = true;
+  const char* colorterm =
+      settings.environment ? settings.environment("COLORTERM") : std::getenv("COLORTERM");
+  options.colours = AnnouncesTrueColour(colorterm) ? ColourDepth::kTrue : ColourDepth::k256;
+  return options;
+}
+
+FrontEnd::FrontEnd(pc::Machine& machine, const FrontEndOptions& options)
+    : machine_(machine), options_(options) {
+  if (options_.screen == ScreenMode::kText) {
+    for (int byte = 0; byte < 256; ++byte) text_glyphs_[byte] = MirroredText(uint8_t(byte));
+  }
+}
+
+FrontEnd::~FrontEnd() { Stop(); }
+
+void FrontEnd::Start() {
+  if (running_) return;
+  running_ = true;
+  int64_t wall_ns = WallNs();
+  base_wall_ns_ = wall_ns;
+  base_virtual_ns_ = machine_.NowNs();
+  last_look_wall_ns_ = wall_ns - options_.look_interval_ns;
+  last_draw_wall_ns_ = wall_ns - options_.redraw_interval_ns;
+  last_flush_wall_ns_ = wall_ns;
+  input_open_ = options_.input_fd >= 0;
+  next_press_ns_ = 0;
+  mirror_failed_ = false;
+  int output_fd = options_.output_fd;
+  if (options_.screen == ScreenMode::kTty) {
+    screen_ = std::make_unique<TtyScreen>(
+        [output_fd](std::string_view bytes) { return HostWrite(output_fd, bytes); },
+        options_.colours);
+  }
+  if (options_.take_over_terminal) {
+    std::string_view enter, leave;
+    if (screen_) {
+      enter = TtyScreen::kEnterSequence;
+      leave = TtyScreen::kLeaveSequence;
+    } else if (input_open_ && ::isatty(output_fd)) {
+      enter = "\x1b=";  // application keypad mode, so that keypad keys are told from the top row
+      leave = "\x1b>";
+    }
+    terminal_.TakeOver(options_.input_fd, output_fd, enter, leave);
+  }
+  if (options_.catch_signals) signals_ = std::make_unique<HostSignals>();
+  if (options_.screen == ScreenMode::kText) {
+    machine_.Video().teletype_mirror = [this](uint8_t ch) { return Mirror(ch); };
+  }
+  if (screen_) Redraw();
+  tick_event_ = machine_.Schedule(machine_.NowNs() + kTickNs, [this](int64_t) { Tick(); });
+}
+
+void FrontEnd::Stop() {
+  if (!running_) return;
+  running_ = false;
+  machine_.Cancel(tick_event_);
+  if (options_.screen == ScreenMode::kText) {
+    FlushMirror();
+    machine_.Video().teletype_mirror = nullptr;
+  }
+  terminal_.Restore();
+  signals_.reset();
+  screen_.reset();
+}
+
+void FrontEnd::Tick() {
+  ServeSignals();
+  int64_t wall_ns = WallNs();
+  if (options_.speed == Speed::kRealtime) {
+    Pace(wall_ns);
+  } else if (wall_ns - last_look_wall_ns_ >= options_.look_interval_ns) {
+    Look(0);
+  }
+  wall_ns = WallNs();
+  FlushEscape(wall_ns);
+  if (wall_ns - last_flush_wall_ns_ >= options_.look_interval_ns) {
+    FlushMirror();
+    last_flush_wall_ns_ = wall_ns;
+  }
+  if (screen_ && wall_ns - last_draw_wall_ns_ >= options_.redraw_interval_ns) Redraw();
+  tick_event_ = machine_.Schedule(machine_.NowNs() + kTickNs, [this](int64_t) { Tick(); });
+}
+
+void FrontEnd::Pace(int64_t wall_ns) {
+  auto ahead_ns = [this](int64_t wall) {
+    return (machine_.NowNs() - base_virtual_ns_) - (wall - base_wall_ns_);
+  };
+  int64_t ahead = ahead_ns(wall_ns);
+  if (ahead < -kMaxLagNs) {
+    base_wall_ns_ = wall_ns;
+    base_virtual_ns_ = machine_.NowNs();
+    ahead = 0;
+  }
+  if (ahead <= 0) {
+    if (wall_ns - last_look_wall_ns_ >= options_.look_interval_ns) Look(0);
+    return;
+  }
+  while (ahead > 0) {
+    Look(ahead);
+    ServeSignals();
+    ahead = ahead_ns(WallNs());
+  }
+}
+
+// Waits up to `timeout_ns` for host keys (or just sleeps when there is no input), and takes the
+// keys that came. A signal cuts the wait short.
+void FrontEnd::Look(int64_t timeout_ns) {
+  if (!input_open_ && timeout_ns <= 0) {
+    last_look_wall_ns_ = WallNs();
+    return;
+  }
+  timespec timeout{time_t(timeout_ns / 1'000'000'000), long(timeout_ns % 1'000'000'000)};
+  pollfd input{options_.input_fd, POLLIN, 0};
+  int ready = ::ppoll(input_open_ ? &input : nullptr, input_open_ ? 1 : 0, &timeout, nullptr);
+  if (ready > 0) {
+    if (input.revents & POLLNVAL) {
+      input_open_ = false;
+    } else if (input.revents & (POLLIN | POLLHUP | POLLERR)) {
+      ReadInput();
+    }
+  }
+  last_look_wall_ns_ = WallNs();
+}
+
+void FrontEnd::ReadInput() {
+  char bytes[kReadBytes];
+  ssize_t count = ::read(options_.input_fd, bytes, sizeof bytes);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count <= 0) {
+    input_open_ = false;
+    Type(decoder_.Flush());
+    return;
+  }
+  Type(decoder_.Decode(std::string_view(bytes, size_t(count))));
+  escape_since_wall_ns_ = decoder_.Pending() ? WallNs() : -1;
+}
+
+void FrontEnd::FlushEscape(int64_t wall_ns) {
+  if (escape_since_wall_ns_ < 0 || wall_ns - escape_since_wall_ns_ < kEscapeWaitNs) return;
+  escape_since_wall_ns_ = -1;
+  Type(decoder_.Flush());
+}
+
+// Keys from the host are typed at the pace of a key script, so a program that polls the last scan
+// code sees every press, however fast they were sent.
+void FrontEnd::Type(const std::vector<Keystroke>& keys) {
+  for (const Keystroke& key : keys) {
+    int64_t press_ns = std::max(machine_.NowNs(), next_press_ns_);
+    ScheduleKeystroke(machine_, key, press_ns);
+    next_press_ns_ = press_ns + kKeyIntervalNs;
+  }
+}
+
+void FrontEnd::ServeSignals() {
+  if (!signals_) return;
+  int requests = signals_->ShutDownRequests();
+  if (requests > shut_down_requests_served_) {
+    shut_down_requests_served_ = requests;
+    for (uint8_t code : ScanCodesForCtrlBreak()) machine_.Keyboard().Send(code);
+  }
+  int resizes = signals_->Resizes();
+  if (resizes != resizes_served_) {
+    resizes_served_ = resizes;
+    if (screen_) screen_->Invalidate();
+  }
+}
+
+void FrontEnd::Redraw() {
+  uint32_t cursor_address = pc::Machine::Linear(bios::kDataSegment, bios::kCursorPositions);
+  int column = machine_.ReadByte(cursor_address);
+  int row = machine_.ReadByte(cursor_address + 1);
+  if (machine_.ReadByte(pc::Machine::Linear(bios::kDataSegment, kCursorStartLine)) & kCursorOff) {
+    row = column = -1;
+  }
+  const pc::Pit& timer = machine_.Timer();
+  int speaker_hz = timer.SpeakerOn() ? int(std::lround(timer.SpeakerHz())) : 0;
+  screen_->Draw(machine_.Video().Cells(), row, column, speaker_hz);
+  last_draw_wall_ns_ = WallNs();
+}
+
+bool FrontEnd::Mirror(uint8_t ch) {
+  mirrored_ += text_glyphs_[ch];
+  if (mirrored_.size() >= kMirrorFlushBytes) FlushMirror();
+  return !mirror_failed_;
+}
+
+bool FrontEnd::FlushMirror() {
+  if (!mirrored_.empty() && !mirror_failed_ && !HostWrite(options_.output_fd, mirrored_)) {
+    mirror_failed_ = true;
+  }
+  mirrored_.clear();
+  return !mirror_failed_;
+}
+
+}  // namespace terminal

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The live front end of an emulated PC: it lives on the machine's schedule as an event every few
+// milliseconds of emulated time and there paces the emulated clock to the wall clock
+// (PC_SPEED=realtime: by sleeping in poll(), never by spinning), takes the host's keys to the PC
+// keyboard, redraws the screen in the terminal (PC_SCREEN=tty) or mirrors the BIOS teletype to
+// standard output (PC_SCREEN=text), and turns the host's shut-down signals into Ctrl-Break, which
+// is how a DOS program is asked to end in order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc/event_queue.h"
+#include "platform/terminal/host_terminal.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/settings.h"
+#include "platform/terminal/tty_screen.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace terminal {
+
+struct FrontEndOptions {
+  Speed speed = Speed::kRealtime;
+  ScreenMode screen = ScreenMode::kNone;
+  int input_fd = -1;  // where host keys come from; -1 for none
+  int output_fd = 1;
+  // Raw input, and in tty mode the alternate screen, on the host terminal; put back by Stop.
+  bool take_over_terminal = false;
+  bool catch_signals = false;
+  ColourDepth colours = ColourDepth::k256;
+  // Wall time between looks at the input (and flushes of mirrored text) when not sleeping.
+  int64_t look_interval_ns = 10'000'000;
+  // Wall time between redraws of the screen: about 30 frames a second.
+  int64_t redraw_interval_ns = 33'000'000;
+
+  // What a program started from the host uses: stdin for keys when it is a terminal (and the
+  // screen mode wants keys), stdout for the screen, the host's signals, and true colour when the
+  // terminal says it has it (COLORTERM).
+  static FrontEndOptions ForHost(const Settings& settings);
+};
+
+class FrontEnd {
+ public:
+  // Every this much emulated time the front end gets its turn.
+  static constexpr int64_t kTickNs = 5'000'000;
+  // An emulation that falls further behind the wall clock than this (a stopped process, a slow
+  // host) starts pacing afresh from where it is instead of racing to catch up.
+  static constexpr int64_t kMaxLagNs = 250'000'000;
+  // How long a lone ESC waits for the rest of an escape sequence before it counts as Esc.
+  static constexpr int64_t kEscapeWaitNs = 30'000'000;
+
+  // The front end must go before the machine does.
+  FrontEnd(pc::Machine& machine, const FrontEndOptions& options);
+  ~FrontEnd();
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  void Start();
+  // Puts back everything Start changed: the terminal, the signal handlers, the teletype mirror;
+  // flushes mirrored text. Safe to call twice.
+  void Stop();
+
+ private:
+  void Tick();
+  void Pace(int64_t wall_ns);
+  void Look(int64_t timeout_ns);
+  void ReadInput();
+  void FlushEscape(int64_t wall_ns);
+  void Type(const std::vector<Keystroke>& keys);
+  void ServeSignals();
+  void Redraw();
+  bool Mirror(uint8_t ch);
+  bool FlushMirror();
+
+  pc::Machine& machine_;
+  FrontEndOptions options_;
+  bool running_ = false;
+  pc::EventQueue::EventId tick_event_ = 0;
+
+  int64_t base_wall_ns_ = 0;
+  int64_t base_virtual_ns_ = 0;
+  int64_t last_look_wall_ns_ = 0;
+  int64_t last_draw_wall_ns_ = 0;
+  int64_t last_flush_wall_ns_ = 0;
+
+  bool input_open_ = false;
+  KeyDecoder decoder_;
+  int64_t escape_since_wall_ns_ = -1;
+  int64_t next_press_ns_ = 0;
+
+  HostTerminal terminal_;
+  std::unique_ptr<HostSignals> signals_;
+  int shut_down_requests_served_ = 0;
+  int resizes_served_ = 0;
+
+  std::unique_ptr<TtyScreen> screen_;
+  std::array<std::string, 256> text_glyphs_;
+  std::string mirrored_;
+  bool mirror_failed_ = false;
+};
+
+}  // namespace terminal

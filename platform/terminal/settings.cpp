@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "platform/terminal/settings.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/host/dos_datetime.h"
+#include "platform/terminal/private/setting_text.h"
+
+namespace terminal {
+namespace {
+
+// DOS keeps years from 1980 on, and its date service gives no year past 2099.
+constexpr int kFirstDosYear = 1980;
+constexpr int kLastDosYear = 2099;
+
+// A setting's value, "" when unset.
+using Value = std::string_view;
+
+struct Loading {
+  const EnvironmentReader& getenv;
+  bool stdout_is_tty;
+  bool drives_ok = true;
+  Settings settings;
+};
+
+bool LoadDrives(Value value, Loading& loading, std::string& fault) {
+  // An empty PC_DRIVES counts as unset here, as every other setting does.
+  const EnvironmentReader& getenv = loading.getenv;
+  std::optional<host::DriveMap> drives = host::DriveMap::FromEnvironment(
+      [&getenv](const char* name) -> const char* {
+        const char* text = getenv(name);
+        return text && text[0] != '\0' ? text : nullptr;
+      },
+      fault);
+  if (drives) loading.settings.drives = std::move(*drives);
+  loading.drives_ok = drives.has_value();
+  return drives.has_value();
+}
+
+bool LoadSpeed(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  if (value.empty() || value == "realtime") {
+    settings.speed = Speed::kRealtime;
+  } else if (value == "max") {
+    settings.speed = Speed::kMax;
+  } else {
+    fault = "expected 'realtime' or 'max', got " + Quoted(value);
+    return false;
+  }
+  return true;
+}
+
+bool LoadClock(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  if (value.empty()) {
+    settings.clock_start_local_seconds = host::HostLocalSecondsNow();
+    return true;
+  }
+  std::optional<host::CivilTime> time = host::ParseIsoLocal(value);
+  if (!time) {
+    fault = "expected a valid date and time as YYYY-MM-DDTHH:MM:SS, got " + Quoted(value);
+    return false;
+  }
+  if (time->year < kFirstDosYear || time->year > kLastDosYear) {
+    fault = "DOS keeps the years " + std::to_string(kFirstDosYear) + " to " +
+            std::to_string(kLastDosYear) + ", got " + Quoted(value);
+    return false;
+  }
+  settings.clock_start_local_seconds = host::LocalSecondsFromCivil(*time);
+  return true;
+}
+
+bool LoadKeys(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  std::optional<KeyScript> keys = ParseKeyScript(value, fault);
+  if (keys) settings.keys = std::move(*keys);
+  return keys.has_value();
+}
+
+bool LoadDiskFree(Value value, Loading& loading, std::string& fault) {
+  const host::DriveMap* drives = loading.drives_ok ? &loading.settings.drives : nullptr;
+  std::map<char, uint64_t> free_bytes;
+  if (value.empty()) return true;
+  for (std::string_view item : SplitAny(value, ";")) {
+    item = Trim(item);
+    if (item.empty()) continue;
+    size_t equals = item.find('=');
+    char letter = item[0] >= 'a' && item[0] <= 'z' ? char(item[0] - 'a' + 'A') : item[0];
+    if (equals != 1 || letter < 'A' || letter > 'Z') {
+      fault = "expected LETTER=BYTES items such as 'C=1048576', got " + Quoted(item);
+      return false;
+    }
+    std::optional<uint64_t> bytes = ParseCount(item.substr(2));
+    if (!bytes) {
+      fault = "the free bytes of " + std::string(1, letter) +
+              ": must be a whole number of bytes, got " + Quoted(item.substr(2));
+      return false;
+    }
+    if (free_bytes.count(letter)) {
+      fault = "drive " + std::string(1, letter) + ": is given twice";
+      return false;
+    }
+    if (drives && !drives->Mapped(letter)) {
+      fault = "drive " + std::string(1, letter) + ": is not in the drive map (PC_DRIVES)";
+      return false;
+    }
+    free_bytes[letter] = *bytes;
+  }
+  loading.settings.disk_free_bytes = std::move(free_bytes);
+  return true;
+}
+
+bool LoadScreen(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  if (value.empty()) {
+    settings.screen = loading.stdout_is_tty ? ScreenMode::kTty : ScreenMode::kNone;
+  } else if (value == "tty") {
+    settings.screen = ScreenMode::kTty;
+  } else if (value == "text") {
+    settings.screen = ScreenMode::kText;
+  } else if (value == "none") {
+    settings.screen = ScreenMode::kNone;
+  } else {
+    fault = "expected 'tty', 'text' or 'none', got " + Quoted(value);
+    return false;
+  }
+  return true;
+}
+
+// An output file must at least have a folder to go into; that it can be written shows only
+// when it is.
+bool CheckOutputFile(std::string_view file, std::string& fault) {
+  if (file.empty()) {
+    fault = "a file name is missing";
+    return false;
+  }
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::error_code ignored;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+    fault = "the folder of " + Quoted(file) + " does not exist";
+    return false;
+  }
+  return true;
+}
+
+bool LoadScreenDumps(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  std::vector<ScreenDumpRequest> dumps;
+  if (value.empty()) return true;
+  for (std::string_view item : SplitAny(value, ",")) {
+    ScreenDumpRequest request;
+    size_t at = item.rfind('@');
+    request.file = std::string(item.substr(0, at));
+    if (at != std::string_view::npos) {
+      request.at_seconds = ParseSeconds(item.substr(at + 1));
+      if (!request.at_seconds) {
+        fault = "expected FILE or FILE@SECONDS, and " + Quoted(item.substr(at + 1)) + " in " +
+                Quoted(item) + " is not a number of seconds";
+        return false;
+      }
+    }
+    if (!CheckOutputFile(request.file, fault)) {
+      if (request.file.empty()) fault += " in " + Quoted(value);
+      return false;
+    }
+    dumps.push_back(std::move(request));
+  }
+  settings.screen_dumps = std::move(dumps);
+  return true;
+}
+
+bool LoadSpeakerLog(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  settings.speaker_log.clear();
+  if (value.empty()) return true;
+  if (!CheckOutputFile(value, fault)) return false;
+  settings.speaker_log = std::string(value);
+  return true;
+}
+
+bool LoadLineBox(Value value, Loading& loading, std::string& fault) {
+  Settings& settings = loading.settings;
+  std::optional<linebox::BoxProgram> program = linebox::ParseSetting(value, fault);
+  if (program) settings.line_box = std::move(*program);
+  return program.has_value();
+}
+
+struct Loader {
+  const char* name;
+  bool (*load)(Value value, Loading& loading, std::string& fault);
+};
+
+// In this order: the free space of drives is checked against the drive map.
+constexpr Loader kLoaders[] = {
+    {"PC_DRIVES", LoadDrives},
+    {"PC_SPEED", LoadSpeed},
+    {"PC_CLOCK", LoadClock},
+    {"PC_KEYS", LoadKeys},
+    {"PC_DISK_FREE", LoadDiskFree},
+    {"PC_SCREEN", LoadScreen},
+    {"PC_SCREEN_DUMP", LoadScreenDumps},
+    {"PC_SPEAKER_LOG", LoadSpeakerLog},
+    {"LINEBOX", LoadLineBox},
+};
+
+}  // namespace
+
+std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
+                                     std::string& error) {
+  Loading loading{getenv, stdout_is_tty, true, {}};
+  loading.settings.environment = getenv;
+  std::string faults;
+  for (const Loader& loader : kLoaders) {
+    const char* text = getenv(loader.name);
+    std::string fault;
+    if (loader.load(text ? Value(text) : Value(), loading, fault)) continue;
+    if (!faults.empty()) faults += '\n';
+    faults += std::string(loader.name) + ": " + fault;
+  }
+  if (!faults.empty()) {
+    error = faults;
+    return std::nullopt;
+  }
+  return std::move(loading.settings);
+}
+
+}  // namespace terminal

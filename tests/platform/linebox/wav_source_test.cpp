@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// WAV files as call sources, followed from the script to the samples read at the port.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/platform/host/temp_folder.h"
+#include "tests/platform/linebox/box_fixture.h"
+#include "tests/platform/linebox/wav_maker.h"
+
+namespace linebox_test {
+namespace {
+
+class WavOnLine : public BoxOnPort {
+ protected:
+  // Writes `wav` and a script that plays it on line 4 from 0.5 s for its own length.
+  void PlugWav(const std::string& wav) {
+    folder.Write("calls/voice.wav", wav);
+    std::string script = folder.Write("calls/calls.txt", "0.5 4 - wav:voice.wav\n");
+    std::string error;
+    auto program = linebox::ParseSetting("script:" + script, error);
+    ASSERT_TRUE(program) << error;
+    Plug(std::move(*program));
+  }
+  testing_support::TempFolder folder;
+};
+
+TEST_F(WavOnLine, LineRateMonoEightBitFileGoesOutByteForByte) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes.push_back(char((i * 37 + i / 256) & 0xFF));
+  ASSERT_NO_FATAL_FAILURE(PlugWav(MakeWav(8, 1, 7860, 3000, [&](int f, int) {
+    return (double(uint8_t(bytes[size_t(f)])) - 128) / 128;
+  })));
+  RunUntilSeconds(1.5);
+  EXPECT_EQ(line_samples[4], std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+struct Level {
+  size_t count = 0;
+  double mean = 0;
+  int peak = 0;         // largest distance from 128
+  int transitions = 0;  // swings through +-20 around 128, two per cycle
+};
+
+Level Measure(const std::vector<uint8_t>& samples) {
+  Level level;
+  level.count = samples.size();
+  int side = 0;
+  double sum = 0;
+  for (uint8_t s : samples) {
+    int centred = int(s) - 128;
+    sum += s;
+    level.peak = std::max(level.peak, std::abs(centred));
+    int now = centred > 20 ? 1 : centred < -20 ? -1 : side;
+    if (side != 0 && now != side) ++level.transitions;
+    side = now;
+  }
+  level.mean = samples.empty() ? 0 : sum / double(samples.size());
+  return level;
+}
+
+struct FormatCase {
+  int bits;
+  int channels;
+  int rate_hz;
+};
+
+class WavFormat : public WavOnLine, public ::testing::WithParamInterface<FormatCase> {};
+
+// One second of 500 Hz at half scale, spread unevenly over the channels (their mean is what the
+// line gets), converted to 7860 Hz mono 8-bit.
+TEST_P(WavFormat, OneSecondOf500HzArrivesAsOneSecondOnTheLine) {
+  const FormatCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      PlugWav(MakeWav(c.bits, c.channels, c.rate_hz, c.rate_hz, [&](int f, int ch) {
+        double share = c.channels == 1 ? 1.0 : ch == 0 ? 1.4 : 0.6;
+        return 0.5 * share * Sine(500, f, c.rate_hz);
+      })));
+  RunUntilSeconds(2);
+  Level level = Measure(line_samples[4]);
+  EXPECT_EQ(level.count, 7860u);
+  EXPECT_NEAR(level.mean, 128, 1);
+  EXPECT_NEAR(level.peak, 64, 3);
+  EXPECT_NEAR(level.transitions, 1000, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WavFormat,
+                         ::testing::Values(FormatCase{16, 2, 44100}, FormatCase{8, 1, 8000},
+                                           FormatCase{8, 2, 7860}, FormatCase{16, 1, 7860},
+                                           FormatCase{24, 1, 48000}, FormatCase{32, 2, 22050},
+                                           FormatCase{16, 1, 4000}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.bits) + "bit" +
+                                  std::to_string(info.param.channels) + "ch" +
+                                  std::to_string(info.param.rate_hz);
+                         });
+
+TEST_F(WavOnLine, ToneAboveTheLinesBandDoesNotFoldIntoIt) {
+  // 10 kHz would come back as 2140 Hz from a converter that only interpolates.
+  ASSERT_NO_FATAL_FAILURE(PlugWav(
+      MakeWav(16, 2, 44100, 44100, [](int f, int) { return 0.8 * Sine(10'000, f, 44100); })));
+  RunUntilSeconds(2);
+  ASSERT_EQ(line_samples[4].size(), 7860u);
+  // The abrupt start and end of the file click for a few samples; between them, nothing.
+  std::vector<uint8_t> inside(line_samples[4].begin() + 20, line_samples[4].end() - 20);
+  EXPECT_LE(Measure(inside).peak, 1);
+}
+
+}  // namespace
+}  // namespace linebox_test
