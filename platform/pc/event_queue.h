@@ -22,7 +22,7 @@ class EventQueue {
   EventId Schedule(int64_t due_ns, Action action);
   void Cancel(EventId id);
 
-  int64_t NextDueNs() const { return heap_.empty() ? kNever : heap_.top().due_ns; }
+  int64_t NextDueNs() const { return next_due_ns_; }
   bool Empty() const { return heap_.empty(); }
 
   // Runs every event due at or before `now_ns`, including those that running events add.
@@ -41,6 +41,7 @@ class EventQueue {
   };
   std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
   std::vector<EventId> cancelled_;
+  int64_t next_due_ns_ = kNever;  // the top of the heap, kept apart for the interrupt points
   EventId next_id_ = 1;
 };
 

@@ -13,8 +13,10 @@ constexpr uint8_t kEcrFifoEmpty = 0x01;
 
 }  // namespace
 
-ParallelPort::ParallelPort(Machine& machine) : machine_(machine), ports_(*this) {
-  spp_ports_ = machine.Ports().Register(kLpt1Base, 8, &ports_);
+ParallelPort::ParallelPort(Machine& machine)
+    : machine_(machine), ports_(*this), epp_data_ports_(*this) {
+  spp_ports_ = machine.Ports().Register(kLpt1Base, 4, &ports_);
+  epp_ports_ = machine.Ports().Register(kLpt1EppData, 4, &epp_data_ports_);
   ecp_ports_ = machine.Ports().Register(kLpt1Base + 0x400, 3, &ports_);
 }
 
@@ -33,21 +35,21 @@ uint8_t ParallelPort::Ports::ReadPort(uint16_t port) {
                      (p.timeout_ ? kStatusEppTimeout : 0));
     case 2:
       return uint8_t(p.control_ | 0xC0);
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-      if (!p.EppMode()) return 0xFF;
-      if (!p.peripheral_) {
-        p.timeout_ = true;  // nobody answers the handshake
-        return 0xFF;
-      }
-      return p.peripheral_->ReadEppData();
     case 0x402:
       return uint8_t((p.ecr_ & kEcrWritableBits) | kEcrFifoEmpty);
     default:
       return 0xFF;
   }
+}
+
+uint8_t ParallelPort::EppDataPorts::ReadPort(uint16_t port) {
+  ParallelPort& p = port_;
+  if (!p.EppMode()) return 0xFF;
+  if (!p.peripheral_) {
+    p.timeout_ = true;  // nobody answers the handshake
+    return 0xFF;
+  }
+  return p.peripheral_->ReadEppData();
 }
 
 void ParallelPort::Ports::WritePort(uint16_t port, uint8_t value) {

@@ -64,6 +64,16 @@ class ParallelPort {
    private:
     ParallelPort& port_;
   };
+  // The EPP data registers get a device of their own: the box's frames are read through them,
+  // hundreds of thousands of times a second.
+  class EppDataPorts : public PortDevice {
+   public:
+    explicit EppDataPorts(ParallelPort& port) : port_(port) {}
+    uint8_t ReadPort(uint16_t port) override;
+
+   private:
+    ParallelPort& port_;
+  };
 
   Machine& machine_;
   ParallelPeripheral* peripheral_ = nullptr;
@@ -73,7 +83,9 @@ class ParallelPort {
   uint8_t ecr_ = 0x15;      // standard mode, FIFO empty
   bool timeout_ = false;
   Ports ports_;
+  EppDataPorts epp_data_ports_;
   PortBus::Registration spp_ports_;
+  PortBus::Registration epp_ports_;
   PortBus::Registration ecp_ports_;
 };
 
