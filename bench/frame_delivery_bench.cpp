@@ -52,8 +52,7 @@ void BM_DeliverDemoFrames(benchmark::State& state) {
       benchmark::Counter(double(frames_read), benchmark::Counter::kIsRate);
   state.counters["x_box_rate"] =
       benchmark::Counter(double(frames_read) / kBoxFramesPerSecond, benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] =
-      benchmark::Counter(virtual_total_s, benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(virtual_total_s, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeliverDemoFrames)->Arg(60)->Unit(benchmark::kMillisecond);
 

@@ -13,17 +13,17 @@ namespace bios {
 
 // BIOS data area, segment 0x40.
 inline constexpr uint16_t kDataSegment = 0x40;
-inline constexpr uint16_t kKeyboardFlags = 0x17;        // bit 2 Ctrl, bit 3 Alt, bits 0/1 Shift
+inline constexpr uint16_t kKeyboardFlags = 0x17;  // bit 2 Ctrl, bit 3 Alt, bits 0/1 Shift
 inline constexpr uint16_t kKeyboardHead = 0x1A;
 inline constexpr uint16_t kKeyboardTail = 0x1C;
 inline constexpr uint16_t kKeyboardBufferStart = 0x1E;  // 16 words
 inline constexpr uint16_t kKeyboardBufferEnd = 0x3E;
 inline constexpr uint16_t kVideoMode = 0x49;
 inline constexpr uint16_t kVideoColumns = 0x4A;
-inline constexpr uint16_t kCursorPositions = 0x50;      // one word per page: column, row
-inline constexpr uint16_t kTickCount = 0x6C;            // double word
+inline constexpr uint16_t kCursorPositions = 0x50;  // one word per page: column, row
+inline constexpr uint16_t kTickCount = 0x6C;        // double word
 inline constexpr uint16_t kMidnightFlag = 0x70;
-inline constexpr uint16_t kBreakFlag = 0x71;            // bit 7 set by Ctrl-Break
+inline constexpr uint16_t kBreakFlag = 0x71;  // bit 7 set by Ctrl-Break
 inline constexpr uint16_t kKeyboardBufferStartPointer = 0x80;
 inline constexpr uint16_t kKeyboardBufferEndPointer = 0x82;
 inline constexpr uint32_t kTicksPerDay = 0x1800B0;
@@ -41,11 +41,11 @@ inline constexpr uint8_t kPowerOnSlaveMask = 0x9D;   // IRQ 9, 13 and 14 open
 void PowerOn(pc::Machine& machine);
 
 // INT 10h. Rows and columns count from 0; `page` is the display page (only page 0 is shown).
-void SetCursor(uint8_t row, uint8_t column, uint8_t page = 0);            // AH=02h
-void GetCursor(uint8_t& row, uint8_t& column, uint8_t page = 0);          // AH=03h
-void ReadCharAttr(uint8_t& ch, uint8_t& attr, uint8_t page = 0);          // AH=08h
+void SetCursor(uint8_t row, uint8_t column, uint8_t page = 0);                       // AH=02h
+void GetCursor(uint8_t& row, uint8_t& column, uint8_t page = 0);                     // AH=03h
+void ReadCharAttr(uint8_t& ch, uint8_t& attr, uint8_t page = 0);                     // AH=08h
 void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count = 1, uint8_t page = 0);  // AH=09h
-void WriteChar(uint8_t ch, uint16_t count = 1, uint8_t page = 0);         // AH=0Ah
+void WriteChar(uint8_t ch, uint16_t count = 1, uint8_t page = 0);                    // AH=0Ah
 // AH=06h: scrolls the window up by `lines` (0 clears it), filling with blanks in `attr`.
 void ScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right);
@@ -57,9 +57,5 @@ int Teletype(uint8_t ch, uint8_t page = 0);
 // INT 16h.
 bool KeyPressed();   // AH=01h: a key is waiting in the BIOS buffer
 uint16_t ReadKey();  // AH=00h: scan code in the high byte, character in the low byte
-
-
-
-
 
 }  // namespace bios

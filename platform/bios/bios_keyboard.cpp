@@ -38,11 +38,20 @@ void StoreKey(uint16_t word) {
 void ToggleOrHold(uint8_t code, bool released, uint8_t& flags) {
   uint8_t bit = 0;
   switch (code) {
-    case scan::kLeftShift: bit = kLeftShiftBit; break;
-    case scan::kRightShift: bit = kRightShiftBit; break;
-    case scan::kCtrl: bit = kCtrlBit; break;
-    case scan::kAlt: bit = kAltBit; break;
-    default: break;
+    case scan::kLeftShift:
+      bit = kLeftShiftBit;
+      break;
+    case scan::kRightShift:
+      bit = kRightShiftBit;
+      break;
+    case scan::kCtrl:
+      bit = kCtrlBit;
+      break;
+    case scan::kAlt:
+      bit = kAltBit;
+      break;
+    default:
+      break;
   }
   if (bit) {
     flags = released ? uint8_t(flags & ~bit) : uint8_t(flags | bit);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The machine's schedule: devices put their next happening (a timer tick, a frame from the line box,
-// a key) at a virtual time, and the machine runs them in time order at its interrupt points.
+// The machine's schedule: devices put their next happening (a timer tick, a frame from the line
+// box, a key) at a virtual time, and the machine runs them in time order at its interrupt points.
 #pragma once
 
 #include <cstdint>

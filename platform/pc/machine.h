@@ -42,8 +42,8 @@ class Machine {
   void Cancel(EventQueue::EventId id) { events_.Cancel(id); }
 
   // The interrupt point: the clock moves on by `cost_ns`, due events run, and while the interrupt
-  // flag is set the highest pending interrupt is taken. An interrupt that becomes due in the middle of
-  // a long call (a disk write) is taken when it comes, as the CPU takes it between the call's
+  // flag is set the highest pending interrupt is taken. An interrupt that becomes due in the middle
+  // of a long call (a disk write) is taken when it comes, as the CPU takes it between the call's
   // instructions, not after the call, where a newer frame of the line box would have replaced it.
   void Advance(int64_t cost_ns) {
     int64_t until_ns = now_ns_ + cost_ns;

@@ -4,8 +4,8 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t kOcw3Marker = 0x08;   // bits 4..3 = 01 tell OCW3 from OCW2
-constexpr uint8_t kIcw1Marker = 0x10;   // bit 4 starts an initialisation sequence
+constexpr uint8_t kOcw3Marker = 0x08;  // bits 4..3 = 01 tell OCW3 from OCW2
+constexpr uint8_t kIcw1Marker = 0x10;  // bit 4 starts an initialisation sequence
 constexpr uint8_t kOcw3ReadRegister = 0x02;
 constexpr uint8_t kOcw3ReadIsr = 0x01;
 constexpr uint8_t kEoiBit = 0x20;

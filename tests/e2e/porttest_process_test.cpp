@@ -19,9 +19,8 @@ struct Outcome {
 // Runs build/bin/porttest with `environment` (VAR=value ...) in a shell, stdin closed.
 Outcome RunPortTest(const std::string& environment) {
   const char* bin = std::getenv("LINEREC_BIN_DIR");
-  std::string command =
-      "env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
-      std::string(bin ? bin : "build/bin") + "/porttest </dev/null 2>&1";
+  std::string command = "env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
+                        std::string(bin ? bin : "build/bin") + "/porttest </dev/null 2>&1";
   Outcome outcome;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -49,8 +48,8 @@ class PortTestProcess : public ::testing::Test {
 };
 
 TEST_F(PortTestProcess, PrintsTheDemoBoxsFramesAsTextUntilAKey) {
-  Outcome run = RunPortTest(Drives() +
-                            " LINEBOX=demo PC_SPEED=max PC_SCREEN=text PC_KEYS='1 <Space>'");
+  Outcome run =
+      RunPortTest(Drives() + " LINEBOX=demo PC_SPEED=max PC_SCREEN=text PC_KEYS='1 <Space>'");
   ASSERT_EQ(run.status, 0) << run.output;
   ASSERT_EQ(run.output.rfind(" int 1 end \n 255 255 255 255 ", 0), 0u) << run.output.substr(0, 80);
   EXPECT_NE(run.output.find(" int 100 end \n"), std::string::npos);
@@ -71,12 +70,9 @@ TEST_F(PortTestProcess, BadSettingIsOneLineNamingItAndNothingIsWritten) {
     const char* environment;
     const char* named;
   } cases[] = {
-      {"PC_SPEED=fast", "PC_SPEED"},
-      {"PC_CLOCK=2020-13-01T00:00:00", "PC_CLOCK"},
-      {"PC_KEYS='x <Bogus>'", "PC_KEYS"},
-      {"PC_DISK_FREE=C=lots", "PC_DISK_FREE"},
-      {"LINEBOX=telepathy:x", "LINEBOX"},
-      {"LINEBOX=script:/nonexistent/calls.txt", "LINEBOX"},
+      {"PC_SPEED=fast", "PC_SPEED"},      {"PC_CLOCK=2020-13-01T00:00:00", "PC_CLOCK"},
+      {"PC_KEYS='x <Bogus>'", "PC_KEYS"}, {"PC_DISK_FREE=C=lots", "PC_DISK_FREE"},
+      {"LINEBOX=telepathy:x", "LINEBOX"}, {"LINEBOX=script:/nonexistent/calls.txt", "LINEBOX"},
   };
   for (const Case& c : cases) {
     Outcome run = RunPortTest(Drives() + " " + c.environment);

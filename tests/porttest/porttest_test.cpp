@@ -23,9 +23,10 @@ void PreviousIrq7Handler() {}
 class PortTestRun : public ::testing::Test {
  protected:
   PortTestRun() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("porttest_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() /
+        ("porttest_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
     settings_.speed = terminal::Speed::kMax;
     settings_.drives.Map('C', folder_.string());

@@ -20,6 +20,7 @@ inline constexpr uint8_t kPausePrefix = 0xE1;
 inline constexpr uint8_t kLastKeypad = 0x53;
 
 // Plain and shifted characters of the main keys, 0 for keys that give none.
+// clang-format off
 inline constexpr char kPlain[0x3A] = {
     0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 8,   9,
     'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '[', ']', 13,  0,   'a', 's',
@@ -30,8 +31,9 @@ inline constexpr char kShifted[0x3A] = {
     'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,   'A', 'S',
     'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
     'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
+// clang-format on
 // Keypad 0x47..0x53 with Num Lock on.
-inline constexpr char kKeypad[13] = {'7', '8', '9', '-', '4', '5', '6', '+', '1', '2', '3', '0',
-                                     '.'};
+inline constexpr char kKeypad[13] = {'7', '8', '9', '-', '4', '5', '6',
+                                     '+', '1', '2', '3', '0', '.'};
 
 }  // namespace bios::scan

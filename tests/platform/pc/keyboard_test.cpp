@@ -81,7 +81,8 @@ TEST_F(KeyboardTest, PauseSequenceStoresNothing) {
 TEST_F(KeyboardTest, NextByteFollowsOnlyAfterTheKeyboardsSerialDelay) {
   machine.Keyboard().Send(0x02);
   machine.Keyboard().Send(0x82);
-  machine.SetVector(bios::kKeyboardVector, +[] {});  // nobody reads the port
+  machine.SetVector(
+      bios::kKeyboardVector, +[] {});  // nobody reads the port
   pc::Out8(0x21, 0xFF);
   machine.RunUntil(machine.NowNs() + 10'000'000);
   EXPECT_EQ(pc::In8(pc::kKeyboardDataPort), 0x02);
