@@ -84,10 +84,9 @@ TEST_F(PortTestProcess, BadSettingIsOneLineNamingItAndNothingIsWritten) {
 }
 
 TEST_F(PortTestProcess, ClosedOutputEndsWithTheIoErrorNumber) {
-  const char* bin = std::getenv("LINEREC_BIN_DIR");
   std::string command = "env -i PATH=/usr/bin:/bin " + Drives() +
                         " LINEBOX=demo PC_SPEED=max PC_SCREEN=text " +
-                        std::string(bin ? bin : "build/bin") +
+                        std::string(LINEREC_BIN_DIR) +
                         "/porttest </dev/null 2>/dev/null | head -c 10 >/dev/null; "
                         "echo ${PIPESTATUS[0]}";
   FILE* pipe = ::popen(("bash -c '" + command + "'").c_str(), "r");
