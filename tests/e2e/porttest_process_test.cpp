@@ -18,9 +18,8 @@ struct Outcome {
 
 // Runs build/bin/porttest with `environment` (VAR=value ...) in a shell, stdin closed.
 Outcome RunPortTest(const std::string& environment) {
-  const char* bin = std::getenv("LINEREC_BIN_DIR");
   std::string command = "env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
-                        std::string(bin ? bin : "build/bin") + "/porttest </dev/null 2>&1";
+                        std::string(LINEREC_BIN_DIR) + "/porttest </dev/null 2>&1";
   Outcome outcome;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return outcome;
