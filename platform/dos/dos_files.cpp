@@ -129,6 +129,7 @@ int CreateFile(std::string_view path, uint16_t& handle) {
   host::Resolution target = ResolveOnHost(state, split.dir, &*name);
   if (!target.parent_exists) return kPathNotFound;
   if (target.exists && (target.is_directory || IsReadOnly(target.host_path))) return kAccessDenied;
+  state.folders.Forget();
   int fd = open(target.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return CreateErrorOf(errno);
   // DOS gives a created file exactly the archive attribute: hidden or system bits of the file
@@ -168,6 +169,7 @@ int EraseFile(std::string_view path) {
   if (!target.parent_exists) return kPathNotFound;
   if (!target.exists) return kFileNotFound;
   if (target.is_directory || IsReadOnly(target.host_path)) return kAccessDenied;
+  state.folders.Forget();
   if (unlink(target.host_path.c_str()) != 0) {
     return errno == ENOENT ? kFileNotFound : kAccessDenied;
   }

@@ -44,18 +44,29 @@ std::optional<FoundEntry> EntryOf(const std::string& host_path, std::string_view
   return entry;
 }
 
-// A name without wildcards is looked up directly, as the recorder's marker test does on every
-// pass of its main loop: a file the kernel made itself is found at the first look.
+// A name without wildcards is looked up in the kernel's listing of its folder, as the
+// recorder's marker test does on every pass of its main loop: the listing is looked at again
+// only every few milliseconds, and the kernel forgets it whenever it changes a folder itself.
 int FindExact(Kernel::State& state, const DosDir& dir, const NameFields& fields, uint8_t attr,
               std::vector<FoundEntry>& found) {
   std::string name = NameFromFields(fields);
   if (!PrepareDrive(state, dir.drive)) return kPathNotFound;
-  std::optional<FoundEntry> entry = EntryOf(ExactHostPath(state, dir, name), name);
-  if (!entry) {
-    host::Resolution target = ResolveOnHost(state, dir, &name);
-    if (!target.parent_exists) return kPathNotFound;
-    if (target.exists) entry = EntryOf(target.host_path, name);
+  std::string folder = state.options.drives.Folder(dir.drive);
+  if (!dir.names.empty()) {
+    host::Resolution at = ResolveOnHost(state, dir, nullptr);
+    if (!at.exists || !at.is_directory) return kPathNotFound;
+    folder = at.host_path;
   }
+  std::string host_name;
+  switch (state.folders.FindEntry(folder, HostNameOf(name), host_name)) {
+    case host::FolderCache::Lookup::kFolderMissing:
+      return kPathNotFound;
+    case host::FolderCache::Lookup::kNoMatch:
+      return kOk;
+    case host::FolderCache::Lookup::kFound:
+      break;
+  }
+  std::optional<FoundEntry> entry = EntryOf(folder + "/" + host_name, name);
   if (entry && Selected(entry->attr, attr)) found.push_back(*entry);
   return kOk;
 }

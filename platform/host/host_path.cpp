@@ -3,14 +3,26 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <memory>
 
 namespace host {
 namespace {
 
-// Longer than the coarsest time step of a host file system (FAT's two seconds).
-constexpr int64_t kTrustAfterNs = 3'000'000'000;
+// A listing is trusted once the folder's time is older than the file system's time step, so a
+// change in the same step as the listing cannot hide. Linux keeps folder times to the kernel
+// tick (a few milliseconds); FAT and exFAT keep two seconds.
+constexpr int64_t kTrustAfterNs = 20'000'000;
+constexpr int64_t kTrustAfterOnFatNs = 3'000'000'000;
+constexpr long kMsdosMagic = 0x4d44;
+constexpr long kExfatMagic = 0x2011BAB0;
+
+int64_t TrustAfterNs(const std::string& folder) {
+  struct statfs fs {};
+  if (statfs(folder.c_str(), &fs) != 0) return kTrustAfterOnFatNs;
+  return fs.f_type == kMsdosMagic || fs.f_type == kExfatMagic ? kTrustAfterOnFatNs : kTrustAfterNs;
+}
 // Folders remembered at most; past that the cache starts afresh.
 constexpr size_t kMaxFolders = 64;
 
@@ -68,14 +80,20 @@ FolderCache::Lookup Variant(FolderCache* cache, const std::string& folder, std::
 
 }  // namespace
 
-FolderCache::Lookup FolderCache::FindCaseVariant(const std::string& folder, std::string_view name,
-                                                 std::string& found) {
+FolderCache::Listing* FolderCache::Current(const std::string& folder) {
+  timespec now_monotonic{};
+  clock_gettime(CLOCK_MONOTONIC, &now_monotonic);
+  int64_t now_ns = Nanoseconds(now_monotonic);
+  auto it = listings_.find(folder);
+  if (it != listings_.end() && it->second.trusted &&
+      now_ns - it->second.checked_ns < recheck_after_ns_) {
+    return &it->second;
+  }
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     listings_.erase(folder);
-    return Lookup::kFolderMissing;
+    return nullptr;
   }
-  auto it = listings_.find(folder);
   bool fresh = it != listings_.end() && it->second.trusted && it->second.device == st.st_dev &&
                it->second.inode == st.st_ino &&
                Nanoseconds(it->second.modified) == Nanoseconds(st.st_mtim);
@@ -89,15 +107,28 @@ FolderCache::Lookup FolderCache::FindCaseVariant(const std::string& folder, std:
     Listing& listing = it->second;
     if (!ListFolder(folder, listing.by_lower_name)) {
       listings_.erase(it);
-      return Lookup::kFolderMissing;
+      return nullptr;
     }
     listing.device = st.st_dev;
     listing.inode = st.st_ino;
     listing.modified = st.st_mtim;
-    listing.trusted = Nanoseconds(now) - Nanoseconds(st.st_mtim) > kTrustAfterNs;
+    listing.trusted = Nanoseconds(now) - Nanoseconds(st.st_mtim) > TrustAfterNs(folder);
   }
-  auto match = it->second.by_lower_name.find(Lowered(name));
-  if (match == it->second.by_lower_name.end()) return Lookup::kNoMatch;
+  it->second.checked_ns = now_ns;
+  return &it->second;
+}
+
+FolderCache::Lookup FolderCache::FindCaseVariant(const std::string& folder, std::string_view name,
+                                                 std::string& found) {
+  return FindEntry(folder, name, found);
+}
+
+FolderCache::Lookup FolderCache::FindEntry(const std::string& folder, std::string_view name,
+                                           std::string& found) {
+  Listing* listing = Current(folder);
+  if (!listing) return Lookup::kFolderMissing;
+  auto match = listing->by_lower_name.find(Lowered(name));
+  if (match == listing->by_lower_name.end()) return Lookup::kNoMatch;
   found = match->second;
   return Lookup::kFound;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -31,9 +32,21 @@ struct Resolution {
 // listing would otherwise go unseen.
 class FolderCache {
  public:
+  static constexpr int64_t kRecheckAfterNs = 10'000'000;
+  explicit FolderCache(int64_t recheck_after_ns = kRecheckAfterNs)
+      : recheck_after_ns_(recheck_after_ns) {}
+
   enum class Lookup { kFolderMissing, kNoMatch, kFound };
   // Like FindEntryIgnoringCase for a name the folder does not hold exactly.
   Lookup FindCaseVariant(const std::string& folder, std::string_view name, std::string& found);
+  // The entry of `folder` whose name equals `name` ignoring case (of several, the first in byte
+  // order, which puts capitals first). A folder looked at within the last few milliseconds is
+  // not looked at again, so a program that searches for one name on every pass of its main loop
+  // costs the host next to nothing.
+  Lookup FindEntry(const std::string& folder, std::string_view name, std::string& found);
+  // The owner's own changes to the folders (a file created or erased, a folder made): what the
+  // cache holds may be out of date.
+  void Forget() { listings_.clear(); }
 
  private:
   struct Listing {
@@ -41,8 +54,11 @@ class FolderCache {
     ino_t inode = 0;
     timespec modified{};
     bool trusted = false;
+    int64_t checked_ns = 0;  // monotonic host time of the last look at the folder
     std::unordered_map<std::string, std::string> by_lower_name;  // lower case -> real name
   };
+  Listing* Current(const std::string& folder);
+  int64_t recheck_after_ns_;
   std::unordered_map<std::string, Listing> listings_;
 };
 

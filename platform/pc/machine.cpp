@@ -42,13 +42,19 @@ EventQueue::EventId Machine::Schedule(int64_t due_ns, EventQueue::Action action)
 
 void Machine::RunDueEvents() { events_.RunDue(now_ns_); }
 
+// A long call (a disk write, a directory search) is many instructions with interrupts open: a
+// request that is pending, or that an event raises on the way, is taken before the clock moves
+// on to the next event, where a newer frame of the line box would already have replaced it.
 void Machine::AdvanceThroughEvents(int64_t until_ns) {
-  while (events_.NextDueNs() <= until_ns) {
-    if (events_.NextDueNs() > now_ns_) now_ns_ = events_.NextDueNs();
-    RunDueEvents();
+  while (true) {
     if (interrupt_flag_ && intr_) DeliverInterrupts();
+    if (now_ns_ >= until_ns) return;  // the handlers have used up the call's time
+    int64_t next = events_.NextDueNs();
+    if (next > until_ns) break;
+    if (next > now_ns_) now_ns_ = next;
+    RunDueEvents();
   }
-  if (until_ns > now_ns_) now_ns_ = until_ns;
+  now_ns_ = until_ns;
   if (interrupt_flag_ && intr_) DeliverInterrupts();
 }
 

@@ -65,7 +65,7 @@ TEST(HostPathTest, FolderCacheListsOnceAndListsAgainWhenTheFolderChanges) {
   std::string folder = temp / "calls";
   temp.Write("calls/Alpha.1");
   SetModified(folder, 978307200);  // long before the listing
-  host::FolderCache cache;
+  host::FolderCache cache(0);      // looks at the folder's time on every lookup
   std::string found;
   using Lookup = host::FolderCache::Lookup;
   EXPECT_EQ(cache.FindCaseVariant(folder, "ALPHA.1", found), Lookup::kFound);
@@ -88,6 +88,22 @@ TEST(HostPathTest, FolderCacheListsOnceAndListsAgainWhenTheFolderChanges) {
   EXPECT_EQ(cache.FindCaseVariant(folder, "ALPHA.1", found), Lookup::kFolderMissing);
   host::Resolution gone = host::ResolveIgnoringCase(temp.Path(), {"CALLS", "ALPHA.1"}, &cache);
   EXPECT_FALSE(gone.parent_exists);
+}
+
+TEST(HostPathTest, FolderCacheTakesItsListingAsItStandsUntilTheRecheckOrForget) {
+  testing_support::TempFolder temp;
+  std::string folder = temp / "calls";
+  temp.Write("calls/Alpha.1");
+  SetModified(folder, 978307200);
+  host::FolderCache cache(int64_t(3600) * 1'000'000'000);
+  std::string found;
+  using Lookup = host::FolderCache::Lookup;
+  EXPECT_EQ(cache.FindEntry(folder, "ALPHA.1", found), Lookup::kFound);
+  temp.Write("calls/beta.1");
+  EXPECT_EQ(cache.FindEntry(folder, "BETA.1", found), Lookup::kNoMatch);
+  cache.Forget();
+  EXPECT_EQ(cache.FindEntry(folder, "BETA.1", found), Lookup::kFound);
+  EXPECT_EQ(found, "beta.1");
 }
 
 }  // namespace
