@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// linerec as a whole at PC_SPEED=max: eight lines busy without a pause (noise, the worst case
+// for the coder and the disk) for an hour of emulated time. Reports how many times faster than
+// real time it ran and how many samples did not reach a file.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/recording_format.h"
+#include "platform/linebox/box_program.h"
+#include "platform/linebox/frame_format.h"
+#include "platform/terminal/dos_computer.h"
+#include "platform/terminal/key_script.h"
+#include "recorder/linerec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  double wall_seconds = 0;
+  int64_t samples_sent = 0;
+  int64_t samples_decoded = 0;
+  int status = 0;
+};
+
+RunResult RunBusyLines(double seconds) {
+  fs::path folder = fs::temp_directory_path() / ("linerec-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  terminal::Settings settings;
+  settings.speed = terminal::Speed::kMax;
+  settings.drives.Map('C', folder.string());
+  std::string script;
+  for (int line = 1; line <= 8; ++line) {
+    script += "1 " + std::to_string(line) + " " + std::to_string(seconds) +
+              " noise:" + std::to_string(line) + "\n";
+  }
+  std::string error;
+  settings.line_box = *linebox::ParseCallScript(script, "", error);
+  settings.keys = *terminal::ParseKeyScript(std::to_string(seconds + 3) + " 5837<Enter>", error);
+  settings.environment = [](const char*) -> const char* { return nullptr; };
+
+  RunResult result;
+  auto start = std::chrono::steady_clock::now();
+  {
+    terminal::DosComputer computer(settings);
+    result.status = computer.Run(&linerec::LinerecMain, {});
+  }
+  result.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.samples_sent = 8 * linebox::DurationSamples(int64_t(seconds * 1e9));
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".DAT") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    result.samples_decoded += int64_t(common::DecodeRecording(bytes).samples.size());
+  }
+  fs::remove_all(folder);
+  return result;
+}
+
+void BM_EightBusyLines(benchmark::State& state) {
+  const double seconds = double(state.range(0));
+  RunResult result;
+  for (auto _ : state) result = RunBusyLines(seconds);
+  state.counters["times_real_time"] = (seconds + 3) / result.wall_seconds;
+  // Each line's last run stays pending in the coder: at most 127 samples a line.
+  state.counters["samples_not_in_files"] = double(result.samples_sent - result.samples_decoded);
+  state.counters["exit_status"] = result.status;
+}
+BENCHMARK(BM_EightBusyLines)->Arg(60)->Arg(600)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+#include "recorder/private/channels.h"
+
+#include <algorithm>
+
+#include "platform/dos/dos.h"
+#include "platform/pc/pc.h"
+#include "recorder/private/console.h"
+#include "recorder/private/cp866.h"
+#include "recorder/private/ports.h"
+#include "recorder/private/recorder_state.h"
+#include "recorder/private/store.h"
+#include "recorder/private/timer_tick.h"
+
+namespace linerec {
+
+ChannelRecord channel_table[kChannels];
+uint8_t* block_buffer;
+uint8_t current_block[kChannels];
+uint16_t fill_count[kChannels][kBlocksPerChannel];
+uint8_t block_queue[kChannels][kQueueSlots];
+uint8_t round_robin_position;
+
+namespace {
+
+constexpr uint8_t kClockRefreshTicks = 9;
+constexpr uint16_t kAlarmHz = 500;
+
+struct StatusText {
+  std::string_view text;
+  uint8_t background, foreground;
+};
+
+constexpr Cp866Text kLiftedText(" Трубку подняли");
+constexpr Cp866Text kRecordingText(" Идет запись");
+constexpr Cp866Text kPutDownText(" Трубку положили");
+constexpr Cp866Text kOffText(" Отключен");
+
+// The line-off text asks for background 15; the console keeps three bits of it, light grey.
+constexpr StatusText kLifted{kLiftedText.View(), 5, 15};
+constexpr StatusText kRecordingStatus{kRecordingText.View(), 4, 15};
+constexpr StatusText kPutDown{kPutDownText.View(), 3, 0};
+constexpr StatusText kOff{kOffText.View(), 15, 0};
+
+constexpr uint8_t kStatusFieldLeft = 40;
+constexpr uint8_t kStatusFieldRight = 57;
+
+void ShowStatus(const ChannelRecord& channel, const StatusText& status) {
+  SetTextWindow(kStatusFieldLeft, channel.panel_top, kStatusFieldRight, channel.panel_bottom);
+  ClearAndWrite(status.background, status.foreground, status.text);
+}
+
+void WriteBlock(ChannelRecord& channel, int block, uint16_t count) {
+  if (count == 0) return;
+  int error =
+      dos::WriteFile(channel.recording_file, BlockData(channel.channel_number, block), count);
+  if (error != dos::kOk) dos::RunError(error);
+}
+
+void RefreshClock() {
+  if (refresh_tick_count < kClockRefreshTicks) return;
+  refresh_tick_count = 0;
+  dos::Date date;
+  dos::Time time;
+  pc::DisableInterrupts();
+  dos::GetDate(date);
+  dos::GetTime(time);
+  clock_values = {date.year, date.month, date.day, time.hour, time.minute, time.second};
+  pc::EnableInterrupts();
+  if (clock_values.second != shown_clock.second) {
+    pc::DisableInterrupts();
+    shown_clock.second = clock_values.second;
+    clock_redraw_flag = true;
+    pc::EnableInterrupts();
+  }
+}
+
+// The queued blocks oldest first, each with its fill count, then the one partly filled block;
+// with `write` false the audio is dropped in the same order.
+void EmptyBlocks(ChannelRecord& channel, bool write) {
+  int c = channel.channel_number;
+  for (int slot = 0; slot < kQueueSlots && block_queue[c][slot] != 0; ++slot) {
+    int block = block_queue[c][slot];
+    if (write) WriteBlock(channel, block, FillCount(c, block));
+    FillCount(c, block) = 0;
+    block_queue[c][slot] = 0;
+  }
+  for (int block = 1; block <= kBlocksPerChannel; ++block) {
+    if (FillCount(c, block) == 0) continue;
+    if (write) WriteBlock(channel, block, FillCount(c, block));
+    FillCount(c, block) = 0;
+    break;
+  }
+}
+
+void EndCall(ChannelRecord& channel) {
+  channel.shown_state = kHandsetPutDown;
+  if (channel.recording_open == 1) {
+    ShowStatus(channel, kPutDown);
+    channel.status_timer = 0;
+    EmptyBlocks(channel, true);
+    CloseRecording(channel.recording_file, channel.recording_open);
+  } else {
+    EmptyBlocks(channel, false);
+  }
+  channel.state = kIdle;
+}
+
+// The interrupt appends at the first empty slot; moving the slots down in ascending order and
+// emptying slot 5 last keeps an entry it adds in the middle of the move.
+void WriteOldestQueuedBlock(ChannelRecord& channel) {
+  int c = channel.channel_number;
+  int block = block_queue[c][0];
+  if (block == 0 || channel.recording_open != 1) return;
+  WriteBlock(channel, block, kBlockBytes);
+  FillCount(c, block) = 0;
+  for (int slot = 0; slot + 1 < kQueueSlots; ++slot)
+    block_queue[c][slot] = block_queue[c][slot + 1];
+  block_queue[c][kQueueSlots - 1] = 0;
+}
+
+void SoundAlarmWhileBoxFailed() {
+  if (box_state == BoxState::kFailed) {
+    // A read cycle on the data port wakes a box that has lost its handshake.
+    (void)pc::In8(kEppDataPort);
+    pc::Sound(kAlarmHz);
+  } else {
+    pc::NoSound();
+  }
+}
+
+}  // namespace
+
+void LoadChannelState() {
+  std::fill(std::begin(channel_table), std::end(channel_table), ChannelRecord{});
+  block_buffer = nullptr;
+  std::fill(std::begin(current_block), std::end(current_block), uint8_t{1});
+  std::fill(&fill_count[0][0], &fill_count[0][0] + kChannels * kBlocksPerChannel, uint16_t{0});
+  std::fill(&block_queue[0][0], &block_queue[0][0] + kChannels * kQueueSlots, uint8_t{0});
+  round_robin_position = 0;
+}
+
+void InitChannelTable() {
+  block_buffer = static_cast<uint8_t*>(dos::GetMem(kBlockBufferBytes));
+  if (block_buffer == nullptr) dos::RunError(dos::kHeapOverflowError);
+  std::fill(std::begin(current_block), std::end(current_block), uint8_t{1});
+  std::fill(&block_queue[0][0], &block_queue[0][0] + kChannels * kQueueSlots, uint8_t{0});
+  std::fill(&fill_count[0][0], &fill_count[0][0] + kChannels * kBlocksPerChannel, uint16_t{0});
+  std::fill(std::begin(channel_table), std::end(channel_table), ChannelRecord{});
+  for (int n = 0; n < kChannels; ++n) {
+    ChannelRecord& channel = channel_table[n];
+    channel.channel_number = uint8_t(n);
+    channel.state = kIdle;
+    // Shown as lifted, so that the first service of the channel writes the line-off text.
+    channel.shown_state = kHandsetLifted;
+    channel.status_timer = kStatusTimerRunOut;
+    channel.directory = ChannelDirectory(n);
+    // A creation that fails shows only when the channel's first recording cannot be created.
+    if (dos::ChangeDir(channel.directory) != dos::kOk) (void)dos::MakeDir(channel.directory);
+    channel.recording_open = 0;
+  }
+}
+
+void ServeChannel() {
+  RefreshClock();
+  ChannelRecord& channel = channel_table[round_robin_position];
+  int c = channel.channel_number;
+  if (channel.state == kHandsetLifted) {
+    channel.shown_state = kHandsetLifted;
+    // Block 1, not the current block: a call that began in block 2, 3 or 4 waits until those
+    // have filled and block 1 has its 512 bytes; the file then gets the queued blocks first.
+    if (FillCount(c, 1) > kRecordingThresholdBytes) {
+      channel.state = kRecording;
+      ShowStatus(channel, kLifted);
+      OpenRecording(c);
+      channel.status_timer = 0;
+    }
+  } else if (channel.state == kHandsetPutDown) {
+    EndCall(channel);
+  }
+  if (channel.state == kRecording) {
+    if (channel.status_timer == kStatusTimerRunOut && channel.shown_state != kRecording) {
+      channel.shown_state = kRecording;
+      ShowStatus(channel, kRecordingStatus);
+    }
+    WriteOldestQueuedBlock(channel);
+  }
+  if (channel.state == kIdle && channel.status_timer == kStatusTimerRunOut &&
+      channel.shown_state != kIdle) {
+    channel.shown_state = kIdle;
+    ShowStatus(channel, kOff);
+  }
+  SoundAlarmWhileBoxFailed();
+  round_robin_position = uint8_t((round_robin_position + 1) % kChannels);
+}
+
+void FlushAllChannels() {
+  for (ChannelRecord& channel : channel_table) {
+    if (channel.recording_open != 1) continue;
+    int c = channel.channel_number;
+    for (int slot = 0; slot < kQueueSlots; ++slot) {
+      int block = block_queue[c][slot];
+      if (block == 0) continue;
+      WriteBlock(channel, block, FillCount(c, block));
+      FillCount(c, block) = 0;
+      block_queue[c][slot] = 0;
+    }
+    for (int block = 1; block <= kBlocksPerChannel; ++block) {
+      if (FillCount(c, block) == 0) continue;
+      WriteBlock(channel, block, FillCount(c, block));
+      FillCount(c, block) = 0;
+      break;
+    }
+    CloseRecording(channel.recording_file, channel.recording_open);
+  }
+}
+
+void OpenRecording(int channel) {
+  ChannelRecord& record = channel_table[channel];
+  record.file_name = FreeRecordingPath(channel);
+  uint16_t handle = 0;
+  int error = dos::CreateFile(record.file_name, handle);
+  if (error != dos::kOk) dos::RunError(error);
+  record.recording_file = handle;
+  if (open_recording_count < kMaxOpenRecordings) ++open_recording_count;
+  record.recording_open = 1;
+}
+
+void CloseRecording(uint16_t& recording_file, uint8_t& recording_open) {
+  int error = dos::CloseFile(recording_file);
+  if (error != dos::kOk) dos::RunError(error);
+  if (open_recording_count > 0) --open_recording_count;
+  recording_open = 0;
+}
+
+}  // namespace linerec
