@@ -15,6 +15,7 @@
 #include "common/recording_format.h"
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
+#include "platform/linebox/line_box.h"
 #include "platform/terminal/dos_computer.h"
 #include "platform/terminal/key_script.h"
 #include "recorder/linerec.h"
@@ -28,6 +29,7 @@ struct RunResult {
   int64_t samples_sent = 0;
   int64_t samples_decoded = 0;
   int status = 0;
+  int64_t frames_overrun = 0;
 };
 
 RunResult RunBusyLines(double seconds) {
@@ -51,6 +53,7 @@ RunResult RunBusyLines(double seconds) {
   {
     terminal::DosComputer computer(settings);
     result.status = computer.Run(&linerec::LinerecMain, {});
+    result.frames_overrun = int64_t(computer.Box()->FramesOverrun());
   }
   result.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -73,6 +76,7 @@ void BM_EightBusyLines(benchmark::State& state) {
   // Each line's last run stays pending in the coder: at most 127 samples a line.
   state.counters["samples_not_in_files"] = double(result.samples_sent - result.samples_decoded);
   state.counters["exit_status"] = result.status;
+  state.counters["frames_overrun"] = double(result.frames_overrun);
 }
 BENCHMARK(BM_EightBusyLines)->Arg(60)->Arg(600)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
 

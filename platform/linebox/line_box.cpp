@@ -111,6 +111,7 @@ void LineBox::SendFrame() {
   // The lines' calls go on whatever the box does with the frame: what it does not send is lost.
   BuildFrame(k, !fault || fault->kind == Fault::Kind::kStuck);
   ScheduleFrame();
+  if (frame_length_ > 0 && read_position_ < frame_length_) ++frames_overrun_;
   read_position_ = 0;
   if (fault) {
     switch (fault->kind) {

@@ -45,6 +45,9 @@ class LineBox : public pc::ParallelPeripheral {
   int64_t FrameStartNs(int64_t k) const { return start_ns_ + FrameOffsetNs(k); }
   // Interrupts requested so far (garbage and filler frames and raw records included).
   uint64_t FramesSent() const { return frames_sent_; }
+  // Frames replaced by the next one before they had been read to the end: their samples are
+  // lost to the reader.
+  uint64_t FramesOverrun() const { return frames_overrun_; }
   // Keeps every sample that goes out in a frame, per line, for tests; off by default so that a
   // long run does not grow.
   void RecordSentSamples(bool enabled) { recording_ = enabled; }
@@ -77,6 +80,7 @@ class LineBox : public pc::ParallelPeripheral {
   int read_position_ = 0;
   int64_t next_frame_ = 0;
   uint64_t frames_sent_ = 0;
+  uint64_t frames_overrun_ = 0;
 
   bool frame_event_pending_ = false;
   pc::EventQueue::EventId frame_event_ = 0;

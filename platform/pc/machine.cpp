@@ -42,25 +42,28 @@ EventQueue::EventId Machine::Schedule(int64_t due_ns, EventQueue::Action action)
 
 void Machine::RunDueEvents() { events_.RunDue(now_ns_); }
 
-// A long call (a disk write, a directory search) is many instructions with interrupts open: a
-// request that is pending, or that an event raises on the way, is taken before the clock moves
-// on to the next event, where a newer frame of the line box would already have replaced it.
+// A call is many instructions with interrupts open: a request that is pending, or that an event
+// raises on the way, is taken before the clock moves on to the next event. The call ends when
+// its time is used up, by itself or by the handlers that ran inside it, so a handler slower than
+// its device still lets the program move on, one call at a time.
 void Machine::AdvanceThroughEvents(int64_t until_ns) {
   while (true) {
-    if (interrupt_flag_ && intr_) DeliverInterrupts();
-    if (now_ns_ >= until_ns) return;  // the handlers have used up the call's time
+    if (interrupt_flag_ && intr_) {
+      DeliverInterrupts();
+      if (now_ns_ >= until_ns) return;
+      continue;  // what the handler let become due is taken before the clock moves on
+    }
+    if (now_ns_ >= until_ns) return;
     int64_t next = events_.NextDueNs();
     if (next > until_ns) break;
     if (next > now_ns_) now_ns_ = next;
     RunDueEvents();
   }
   now_ns_ = until_ns;
-  if (interrupt_flag_ && intr_) DeliverInterrupts();
 }
 
-// One interrupt per interrupt point: after an IRET the CPU runs at least one instruction of the
-// interrupted program before it takes the next request, so a handler that is slower than its
-// device's rate still lets the main program move on, one step per interrupt.
+// One interrupt at a time: after an IRET the CPU runs at least one instruction of the
+// interrupted program before it takes the next request.
 void Machine::DeliverInterrupts() {
   if (interrupt_flag_ && intr_) RunHandler(pic_->Acknowledge());
 }

@@ -41,15 +41,18 @@ class Machine {
   EventQueue::EventId Schedule(int64_t due_ns, EventQueue::Action action);
   void Cancel(EventQueue::EventId id) { events_.Cancel(id); }
 
-  // The interrupt point: the clock moves on by `cost_ns`, due events run, and while the interrupt
-  // flag is set the highest pending interrupt is taken. An interrupt that becomes due in the middle
-  // of a long call (a disk write) is taken when it comes, as the CPU takes it between the call's
-  // instructions, not after the call, where a newer frame of the line box would have replaced it.
+  // The interrupt point. A request that is pending is taken at once, at the call's first
+  // instruction; then the clock moves on by `cost_ns`, and a request that an event raises on the
+  // way is taken as it comes (inside a long call, a disk write, the CPU takes it between the
+  // call's instructions, not after it, where a newer frame of the line box would have replaced
+  // the one that raised it).
   void Advance(int64_t cost_ns) {
     int64_t until_ns = now_ns_ + cost_ns;
-    if (until_ns >= events_.NextDueNs()) return AdvanceThroughEvents(until_ns);
-    now_ns_ = until_ns;
-    if (interrupt_flag_ && intr_) DeliverInterrupts();
+    if (until_ns < events_.NextDueNs() && !(interrupt_flag_ && intr_)) {
+      now_ns_ = until_ns;
+      return;
+    }
+    AdvanceThroughEvents(until_ns);
   }
   // Lets the machine run, with interrupt points, until the clock reads `until_ns`; for tests and
   // for a program that halts.

@@ -111,4 +111,43 @@ TEST_F(PicTest, HigherPriorityNestsInsideAHandlerThatEnablesInterrupts) {
   EXPECT_EQ(taken, (std::vector<int>{0x0F, 0x0B, -1, 0x0F}));
 }
 
+std::vector<int64_t> handled_at_ns;
+
+// IRQ 3's handler raises IRQ 5 on its way out, as a frame of the line box arrives while the
+// timer handler runs.
+void RaisesAnother() {
+  handled_at_ns.push_back(pc::Machine::Current().NowNs());
+  pc::Machine::Current().Pics().RaiseIrq(5);
+  pc::Out8(pc::kMasterCommandPort, pc::kNonSpecificEoi);
+}
+void NotesTime() {
+  handled_at_ns.push_back(pc::Machine::Current().NowNs());
+  pc::Out8(pc::kMasterCommandPort, pc::kNonSpecificEoi);
+}
+
+TEST_F(PicTest, RequestsDuringALongCallAreTakenWhenTheyComeNotAtItsEnd) {
+  handled_at_ns.clear();
+  machine.SetVector(0x0B, &RaisesAnother);
+  machine.SetVector(0x0D, &NotesTime);
+  machine.Schedule(machine.NowNs() + 100'000, [this](int64_t) { machine.Pics().RaiseIrq(3); });
+  int64_t start_ns = machine.NowNs();
+  machine.Advance(2'000'000);  // a disk write
+  ASSERT_EQ(handled_at_ns.size(), 2u);
+  EXPECT_LT(handled_at_ns[0] - start_ns, 110'000);
+  EXPECT_LT(handled_at_ns[1] - handled_at_ns[0], 10'000);
+  EXPECT_EQ(machine.NowNs() - start_ns, 2'000'000);
+}
+
+TEST_F(PicTest, RequestPendingWhenALongCallStartsIsTakenAtItsStart) {
+  handled_at_ns.clear();
+  machine.SetVector(0x0D, &NotesTime);
+  pc::DisableInterrupts();
+  machine.Pics().RaiseIrq(5);
+  machine.SetInterruptFlag(true);
+  int64_t start_ns = machine.NowNs();
+  machine.Advance(1'500'000);  // a directory search
+  ASSERT_EQ(handled_at_ns.size(), 1u);
+  EXPECT_LT(handled_at_ns[0] - start_ns, 10'000);
+}
+
 }  // namespace
