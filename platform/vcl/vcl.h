@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// Every part of the VCL-like layer, for a program's form unit. Texts throughout are UTF-8.
+#pragma once
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/bit_btn.h"
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/control.h"
+#include "platform/vcl/date_time_picker.h"
+#include "platform/vcl/directory_list_box.h"
+#include "platform/vcl/drive_combo_box.h"
+#include "platform/vcl/edit_mask.h"
+#include "platform/vcl/form.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/group_box.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/list_box.h"
+#include "platform/vcl/mask_edit.h"
+#include "platform/vcl/media_player.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/radio_group.h"
+#include "platform/vcl/strings.h"
+#include "platform/vcl/sys_utils.h"
+#include "platform/vcl/timer.h"
+#include "platform/vcl/track_bar.h"
+#include "platform/vcl/up_down.h"

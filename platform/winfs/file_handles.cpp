@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// Handle-based file input and output. A handle is this layer's own number (a multiple of four,
+// as the system's handles are), never the host's descriptor, so a program cannot reach host
+// files it did not open here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host/dos_attributes.h"
+#include "platform/winfs/file_system.h"
+#include "platform/winfs/in_out_error.h"
+#include "platform/winfs/private/host_errors.h"
+#include "platform/winfs/private/place.h"
+
+namespace winfs {
+namespace {
+
+constexpr int kAccessBits = 0x03;
+constexpr int kErrorInvalidAccess = 12;
+constexpr int kHandleStep = 4;
+constexpr int kErrorNegativeSeek = 131;
+
+bool ReadOnlyOnDos(const std::string& host_path) {
+  std::optional<uint8_t> attributes = host::DosAttributesOf(host_path);
+  return attributes && (*attributes & host::kDosReadOnly);
+}
+
+}  // namespace
+
+int ErrorOfErrno(int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
+    default:  // EBADF too: a handle of this layer is valid, only not open for that access
+      return kErrorAccessDenied;
+  }
+}
+
+// The read-only attribute is honoured here, not left to the host: a process running with the
+// rights to write anything would otherwise write into files the attribute protects.
+int WindowsFileSystem::FileOpen(const std::string& name, int mode) {
+  const int access = mode & kAccessBits;
+  if (access == kAccessBits) return Fail(kErrorInvalidAccess), -1;
+  std::optional<Place> place = Locate(name);
+  if (!place) return -1;
+  const host::Resolution& found = place->resolution;
+  if (!found.exists) {
+    return Fail(found.parent_exists ? kErrorFileNotFound : kErrorPathNotFound), -1;
+  }
+  if (found.is_directory || (access != fmOpenRead && ReadOnlyOnDos(found.host_path))) {
+    return Fail(kErrorAccessDenied), -1;
+  }
+  const int flags = access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
+  int descriptor = open(found.host_path.c_str(), flags | O_CLOEXEC);
+  if (descriptor < 0) return Fail(ErrorOfErrno(errno)), -1;
+  int handle = next_handle_;
+  next_handle_ += kHandleStep;
+  open_files_[handle] = descriptor;
+  return handle;
+}
+
+int WindowsFileSystem::FileCreate(const std::string& name) {
+  std::optional<Place> place = Locate(name);
+  if (!place) return -1;
+  const host::Resolution& found = place->resolution;
+  if (!found.parent_exists) return Fail(kErrorPathNotFound), -1;
+  if (found.exists && (found.is_directory || ReadOnlyOnDos(found.host_path))) {
+    return Fail(kErrorAccessDenied), -1;
+  }
+  int descriptor = open(found.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) return Fail(ErrorOfErrno(errno)), -1;
+  int handle = next_handle_;
+  next_handle_ += kHandleStep;
+  open_files_[handle] = descriptor;
+  return handle;
+}
+
+int WindowsFileSystem::FileRead(int handle, void* buffer, int count) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end() || count < 0) return Fail(kErrorInvalidHandle), -1;
+  auto* bytes = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t got = read(it->second, bytes + done, static_cast<size_t>(count - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return done > 0 ? done : (Fail(ErrorOfErrno(errno)), -1);
+    if (got == 0) break;
+    done += static_cast<int>(got);
+  }
+  return done;
+}
+
+int WindowsFileSystem::FileWrite(int handle, const void* buffer, int count) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end() || count < 0) return Fail(kErrorInvalidHandle), -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t put = write(it->second, bytes + done, static_cast<size_t>(count - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return done > 0 ? done : (Fail(ErrorOfErrno(errno)), -1);
+    done += static_cast<int>(put);
+  }
+  return done;
+}
+
+int64_t WindowsFileSystem::FileSeek(int handle, int64_t offset, int origin) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end()) return Fail(kErrorInvalidHandle), -1;
+  const int whence = origin == kSeekFromBeginning ? SEEK_SET
+                     : origin == kSeekFromCurrent ? SEEK_CUR
+                     : origin == kSeekFromEnd     ? SEEK_END
+                                                  : -1;
+  if (whence < 0) return Fail(kErrorInvalidAccess), -1;
+  off_t at = lseek(it->second, static_cast<off_t>(offset), whence);
+  if (at < 0) return Fail(errno == EINVAL ? kErrorNegativeSeek : ErrorOfErrno(errno)), -1;
+  return at;
+}
+
+int64_t WindowsFileSystem::GetFileSize(int handle) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end()) return Fail(kErrorInvalidHandle), -1;
+  struct stat st;
+  if (fstat(it->second, &st) != 0) return Fail(ErrorOfErrno(errno)), -1;
+  return st.st_size;
+}
+
+void WindowsFileSystem::FileClose(int handle) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end()) {
+    Fail(kErrorInvalidHandle);
+    return;
+  }
+  close(it->second);
+  open_files_.erase(it);
+}
+
+}  // namespace winfs

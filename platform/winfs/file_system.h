@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// Windows file services over the drive map: drive letters (Z: is the host's root), Windows path
+// syntax (backslashes or slashes, "C:\x", "C:x" against C's own current directory, "\x" on the
+// current drive, "." and ".."), directory search with Windows patterns and the attribute filter
+// of the Pascal run-time's FindFirst, a current directory per drive, and file handles.
+//
+// Names are case-insensitive (ASCII letters) and case-preserving, and are the host's names in
+// UTF-8. One WindowsFileSystem is one process's view: it keeps its own current directories and
+// never changes the host process's. sys_utils.h reaches the selected one through free functions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/drive_map.h"
+#include "platform/host/host_path.h"
+
+namespace winfs {
+
+// File attributes as the search record carries them.
+inline constexpr int faReadOnly = 0x01;
+inline constexpr int faHidden = 0x02;
+inline constexpr int faSysFile = 0x04;
+inline constexpr int faVolumeID = 0x08;
+inline constexpr int faDirectory = 0x10;
+inline constexpr int faArchive = 0x20;
+inline constexpr int faAnyFile = 0x3F;
+
+// FileOpen modes: the access in the low bits, a share mode or'ed in (kept for the callers'
+// sake; the host does not lock).
+inline constexpr int fmOpenRead = 0x00;
+inline constexpr int fmOpenWrite = 0x01;
+inline constexpr int fmOpenReadWrite = 0x02;
+inline constexpr int fmShareCompat = 0x00;
+inline constexpr int fmShareExclusive = 0x10;
+inline constexpr int fmShareDenyWrite = 0x20;
+inline constexpr int fmShareDenyRead = 0x30;
+inline constexpr int fmShareDenyNone = 0x40;
+
+// FileSeek origins.
+inline constexpr int kSeekFromBeginning = 0;
+inline constexpr int kSeekFromCurrent = 1;
+inline constexpr int kSeekFromEnd = 2;
+
+struct FindState;
+
+struct TSearchRec {
+  int32_t Time = 0;  // last write, local time, DOS packed: date in the high word, time in the
+                     // low word, seconds in two-second steps
+  int64_t Size = 0;
+  int32_t Attr = 0;
+  std::string Name;
+  int32_t ExcludeAttr = 0;  // the special attributes the search leaves out
+  std::shared_ptr<FindState> FindHandle;
+};
+
+class WindowsFileSystem {
+ public:
+  // The drives of `drives`, and Z: for the host's root unless the map gives Z: a folder. The
+  // current directory is `host_directory` on the drive whose folder holds it most closely.
+  WindowsFileSystem(host::DriveMap drives, const std::string& host_directory);
+  // PC_DRIVES (or its default) and the host process's current directory.
+  static std::optional<WindowsFileSystem> FromEnvironment(std::string& error);
+  ~WindowsFileSystem();
+  WindowsFileSystem(WindowsFileSystem&&) noexcept;
+  WindowsFileSystem& operator=(WindowsFileSystem&&) noexcept;
+
+  std::vector<char> Drives() const;  // capitals, in order
+  const std::string& DriveFolder(char drive) const;
+
+  // The full path of `name` as written ("C:\REC\1"; the root keeps its backslash, a trailing
+  // backslash stays), resolved against the current directories; nothing is looked up.
+  std::string ExpandFileName(const std::string& name) const;
+  // The same with the names that exist written as on disk ("c:\rec" gives "C:\Rec" when the
+  // folder is called Rec); the drive letter in capitals.
+  std::string ExpandFileNameCase(const std::string& name) const;
+  // Where `name` lies on the host: existing components with their real case, a missing last one
+  // as given. Nothing when its drive is not mapped or the name is not valid.
+  std::optional<host::Resolution> Resolve(const std::string& name) const;
+
+  std::string GetCurrentDir() const;
+  std::string CurrentDirOf(char drive) const;  // the drive's root until one is set
+  // Makes an existing directory current (and its drive the current drive); false otherwise,
+  // with LastError() 2 (no such directory), 3 (a directory on the way missing), 267 (a file).
+  bool SetCurrentDir(const std::string& directory);
+
+  // The search: FindFirst returns 0 and the first entry, or an error: 2 when no name matches,
+  // 3 when the directory does not exist, 18 when names match but the filter leaves none out.
+  // Normal files (read-only and archive included) always pass the filter; hidden, system and
+  // directory entries and volume labels only when `attr` asks for them. Directories other than
+  // a drive's root list "." and ".." first; the rest come sorted by name, ignoring case.
+  int FindFirst(const std::string& path, int attr, TSearchRec& record);
+  int FindNext(TSearchRec& record);  // 0, or 18 when no entry is left
+  void FindClose(TSearchRec& record);
+
+  bool FileExists(const std::string& name) const;  // files only, not directories
+  bool DirectoryExists(const std::string& name) const;
+  int FileGetAttr(const std::string& name) const;  // -1 when missing
+  bool DeleteFile(const std::string& name);        // files only; a read-only one is refused
+  bool CreateDir(const std::string& name);
+
+  // Handles are greater than 0; -1 reports a failure, with the reason in LastError().
+  int FileOpen(const std::string& name, int mode);
+  int FileCreate(const std::string& name);  // empties an existing file; read and write access
+  int FileRead(int handle, void* buffer, int count);
+  int FileWrite(int handle, const void* buffer, int count);
+  int64_t FileSeek(int handle, int64_t offset, int origin);
+  int64_t GetFileSize(int handle);
+  void FileClose(int handle);
+
+  // The reason for the last failure (the operating system's error numbers).
+  int LastError() const { return last_error_; }
+  // The access that Reset gives typed files (fmOpenReadWrite unless changed).
+  int FileMode() const { return file_mode_; }
+  void SetFileMode(int mode) { file_mode_ = mode; }
+
+ private:
+  struct Place;
+  std::optional<Place> Locate(const std::string& name) const;
+  bool Fail(int error) const;
+  int FindMatching(TSearchRec& record, bool first);
+
+  host::DriveMap drives_;
+  char current_drive_ = 'C';
+  std::map<char, std::string> current_dirs_;  // per drive letter (capital), full Windows paths
+  mutable std::unique_ptr<host::FolderCache> cache_;
+  std::map<int, int> open_files_;  // handle -> host descriptor
+  int next_handle_ = 4;
+  mutable int last_error_ = 0;
+  int file_mode_ = 2;
+};
+
+}  // namespace winfs

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// What a search keeps between FindFirst and FindClose: the directory's names as they were when
+// the search began, in the order the search hands them out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/winfs/private/wildcard.h"
+
+namespace winfs {
+
+struct FindState {
+  explicit FindState(std::string_view pattern_text) : pattern(pattern_text) {}
+  std::string host_folder;  // the searched directory on the host
+  std::string host_parent;  // its parent, for ".."
+  std::vector<std::string> names;
+  size_t next = 0;
+  WindowsPattern pattern;
+  int exclude_attr = 0;
+};
+
+}  // namespace winfs
