@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/catalogue_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace viewer {
+namespace {
+
+std::string Shown(const std::optional<DateTime>& time) {
+  return time ? FormatCatalogueTime(*time) : "none";
+}
+
+TEST(RecordingStart, DecodesNamesAsTheRecorderWritesThem) {
+  struct Row {
+    const char* name;
+    const char* start;
+  } rows[] = {
+      {"K5F93005.1", "15.05.20 09:30:05"},
+      {"C:\\1\\K5F93005.1", "15.05.20 09:30:05"},
+      {"k5f93005.1", "15.05.20 09:30:05"},
+      {"I5F93005.1", "15.05.19 09:30:05"},
+      {"J5F93005.1", "15.05.18 09:30:05"},
+      {"#5F93005.1", "15.05.99 09:30:05"},
+      {"Q5F93005.1", "15.05.26 09:30:05"},
+      {"z5f93005.1", "15.05.35 09:30:05"},
+      {"K0F93005.1", "15.01.20 09:30:05"},
+      {"KDF93005.1", "15.01.20 09:30:05"},
+      {"K5093005.1", "01.05.20 09:30:05"},
+      {"K5W93005.1", "01.05.20 09:30:05"},
+      {"K5FP3005.1", "15.05.20 00:30:05"},
+      {"K5F97505.1", "15.05.20 09:00:05"},
+      {"K5F97X05.1", "15.05.20 09:07:05"},
+      {"K5F9 705.1", "15.05.20 09:07:05"},
+      {"K5F9XX05.1", "15.05.20 09:00:05"},
+      {"K5F930 9.1", "15.05.20 09:30:09"},
+      {"K5F9300.1", "01.01.00 00:00:00"},
+      {"K5F930055.1", "01.01.00 00:00:00"},
+      {"K5F93005", "01.01.00 00:00:00"},
+      // What the recorder never writes: no valid date, no line.
+      {"K-F93005.1", "none"},
+      {"K5#93005.1", "none"},
+      {"K5F#3005.1", "none"},
+      {"K5F9-305.1", "none"},
+      {"K5F930-5.1", "none"},
+      {"K2U93005.1", "none"},  // 30 February
+      {"K2T93005.1", "29.02.20 09:30:05"},
+      {"J2T93005.1", "none"},  // 2018 had no 29 February
+  };
+  for (const Row& row : rows) EXPECT_EQ(Shown(RecordingStart(row.name)), row.start) << row.name;
+}
+
+TEST(DirectoryDate, ReadsTheFirstThreeCharactersOfTheLastComponent) {
+  struct Row {
+    const char* path;
+    const char* date;
+  } rows[] = {
+      {"C:\\REC\\K5F", "15.05.20 00:00:00"},
+      {"C:\\REC\\k5fANYTHING", "15.05.20 00:00:00"},
+      {"C:\\1", "01.01.00 00:00:00"},
+      {"C:\\", "01.01.00 00:00:00"},
+      {"D:\\REC\\AB", "01.01.00 00:00:00"},
+      {"C:\\#5F", "15.05.99 00:00:00"},
+      {"C:\\K F", "none"},
+      {"C:\\KDЖ", "none"},
+      {"C:\\K2U", "none"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Shown(DirectoryDate(row.path)), row.date) << row.path;
+}
+
+TEST(CatalogueLine, HasFixedColumnsAndThePathFromCharacter81) {
+  DateTime start{2020, 5, 15, 9, 30, 5};
+  DateTime end{2020, 5, 15, 9, 41, 18};
+  std::string line = CatalogueLine(1, start, end, 1048576, "C:\\1\\K5F93005.1");
+  EXPECT_EQ(line, "1  15.05.20 09:30:05  15.05.20 09:41:18  1048576" + std::string(32, ' ') +
+                      "C:\\1\\K5F93005.1");
+  EXPECT_EQ(line.size(), 80u + 15u);
+  EXPECT_EQ(PathOfLine(line), "C:\\1\\K5F93005.1");
+  EXPECT_EQ(line.substr(0, kLineCaptionColumns).size(), 52u);
+}
+
+TEST(CatalogueLine, PathOfAShortLineIsEmpty) {
+  EXPECT_EQ(PathOfLine(std::string(80, 'x')), "");
+  EXPECT_EQ(PathOfLine(std::string(80, 'x') + "   C:\\A"), "C:\\A");
+}
+
+TEST(CatalogueLine, EndComesFromTheDosTimeInTwoSecondSteps) {
+  // 15 May 2020 09:41:18 packed as FAT keeps it.
+  uint32_t packed = uint32_t((40 << 9) | (5 << 5) | 15) << 16 | (9 << 11) | (41 << 5) | 9;
+  EXPECT_EQ(FormatCatalogueTime(FromDosDateTime(packed)), "15.05.20 09:41:18");
+}
+
+}  // namespace
+}  // namespace viewer

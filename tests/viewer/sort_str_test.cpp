@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/sort_str.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "viewer/catalogue_entry.h"
+
+namespace viewer {
+namespace {
+
+std::string Line(int channel, DateTime start, DateTime end, int64_t size, const char* path) {
+  return CatalogueLine(channel, start, end, size, path);
+}
+
+class SortFixture : public ::testing::Test {
+ protected:
+  std::vector<std::string> Sorted(int order, const std::vector<std::string>& lines) {
+    TSortStr list([order] { return order; });
+    for (const auto& line : lines) list.Add(line);
+    list.SetSorted(true);
+    std::vector<std::string> paths;
+    for (int i = 0; i < list.Count(); ++i) paths.push_back(PathOfLine(list[i]));
+    return paths;
+  }
+};
+
+TEST_F(SortFixture, ByStartPutsTwoDigitYear99AfterTheTwoThousands) {
+  auto lines = {Line(1, {1999, 1, 1, 0, 0, 0}, {2020, 1, 1, 0, 0, 0}, 5, "A99"),
+                Line(1, {2037, 1, 1, 0, 0, 0}, {2020, 1, 1, 0, 0, 0}, 5, "B37"),
+                Line(1, {2000, 1, 1, 0, 0, 1}, {2020, 1, 1, 0, 0, 0}, 5, "C00"),
+                Line(1, kUndatedStart, {2020, 1, 1, 0, 0, 0}, 5, "D1900")};
+  EXPECT_EQ(Sorted(kByStart, lines), (std::vector<std::string>{"D1900", "C00", "B37", "A99"}));
+}
+
+TEST_F(SortFixture, ByEndBreaksTiesByStart) {
+  auto lines = {Line(1, {2020, 5, 15, 9, 0, 2}, {2020, 5, 15, 10, 0, 0}, 5, "late"),
+                Line(2, {2020, 5, 15, 9, 0, 1}, {2020, 5, 15, 10, 0, 0}, 5, "early"),
+                Line(3, {2020, 5, 15, 11, 0, 0}, {2020, 5, 14, 10, 0, 0}, 5, "first")};
+  EXPECT_EQ(Sorted(kByEnd, lines), (std::vector<std::string>{"first", "early", "late"}));
+}
+
+TEST_F(SortFixture, ByChannelThenStart) {
+  auto lines = {Line(2, {2020, 1, 1, 0, 0, 0}, {2020, 1, 1, 0, 0, 0}, 5, "2a"),
+                Line(1, {2021, 1, 1, 0, 0, 0}, {2020, 1, 1, 0, 0, 0}, 5, "1b"),
+                Line(1, {2020, 6, 1, 0, 0, 0}, {2020, 1, 1, 0, 0, 0}, 5, "1a")};
+  EXPECT_EQ(Sorted(kByChannel, lines), (std::vector<std::string>{"1a", "1b", "2a"}));
+}
+
+TEST_F(SortFixture, BySizeIsNumericLargestFirst) {
+  DateTime t{2020, 1, 1, 0, 0, 0};
+  auto lines = {Line(1, t, t, 999, "999"), Line(1, t, t, 1000, "1000"), Line(1, t, t, 20, "20"),
+                Line(1, t, t, 123456789012, "big")};
+  EXPECT_EQ(Sorted(kBySize, lines), (std::vector<std::string>{"big", "1000", "999", "20"}));
+}
+
+TEST_F(SortFixture, NoSelectedOrderKeepsTheLinesAsAdded) {
+  DateTime t{2020, 1, 1, 0, 0, 0};
+  auto lines = {Line(1, t, t, 1, "z"), Line(1, t, t, 2, "a")};
+  EXPECT_EQ(Sorted(-1, lines), (std::vector<std::string>{"z", "a"}));
+  EXPECT_EQ(Sorted(4, lines), (std::vector<std::string>{"z", "a"}));
+}
+
+TEST(Comparisons, SortGivesTheOrderOfTheBaseSortWithEachComparison) {
+  std::mt19937 random(3);
+  std::vector<std::string> lines;
+  std::set<int64_t> sizes;
+  for (int i = 0; i < 600; ++i) {
+    auto moment = [&] {
+      return DateTime{uint16_t(1999 + random() % 40), uint16_t(1 + random() % 12),
+                      uint16_t(1 + random() % 28),    uint16_t(random() % 24),
+                      uint16_t(random() % 60),        uint16_t(random() % 60)};
+    };
+    int64_t size = int64_t(random() % 100000);
+    if (!sizes.insert(size).second) continue;
+    lines.push_back(Line(int(1 + random() % 8), moment(), moment(), size, "P"));
+  }
+  const vcl::TStringListSortCompare compares[] = {CompareStart, CompareEnd, CompareChannel,
+                                                  CompareSize};
+  for (int order = kByStart; order <= kBySize; ++order) {
+    TSortStr fast([order] { return order; });
+    vcl::TStringList base;
+    for (const auto& line : lines) {
+      fast.Add(line);
+      base.Add(line);
+    }
+    fast.Sort();
+    base.CustomSort(compares[order]);
+    for (int i = 1; i < base.Count(); ++i) {
+      ASSERT_LE(compares[order](base, i - 1, i), 0) << "base order " << order;
+      ASSERT_LE(compares[order](fast, i - 1, i), 0) << "order " << order << " line " << i;
+    }
+    std::vector<std::string> fast_lines = fast.Lines(), base_lines = base.Lines();
+    if (order == kBySize) {
+      EXPECT_EQ(fast_lines, base_lines) << "sizes are distinct: one order only";
+    }
+    std::sort(fast_lines.begin(), fast_lines.end());
+    std::sort(base_lines.begin(), base_lines.end());
+    EXPECT_EQ(fast_lines, base_lines) << "the same lines";
+  }
+}
+
+TEST(Comparisons, IndexesOutsideTheListGiveZero) {
+  TSortStr list([] { return 0; });
+  list.Add(Line(1, {2020, 1, 1, 0, 0, 0}, {2020, 1, 1, 0, 0, 0}, 1, "a"));
+  list.Add(Line(1, {2021, 1, 1, 0, 0, 0}, {2021, 1, 1, 0, 0, 0}, 2, "b"));
+  for (auto compare : {CompareStart, CompareEnd, CompareChannel, CompareSize}) {
+    EXPECT_EQ(compare(list, 0, 2), 0);
+    EXPECT_EQ(compare(list, -1, 0), 0);
+    EXPECT_NE(compare(list, 0, 1), 0);
+    EXPECT_EQ(compare(list, 1, 1), 0);
+  }
+  EXPECT_LT(CompareStart(list, 0, 1), 0);
+  EXPECT_GT(CompareSize(list, 0, 1), 0);
+  EXPECT_EQ(DateTimeSortKey(list[0], 4), "20010100:00:00");
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/catalogue_entry.h"
+
+#include <cstdio>
+
+#include "common/code_table.h"
+#include "platform/host/dos_datetime.h"
+#include "platform/vcl/sys_utils.h"
+
+namespace viewer {
+namespace {
+
+std::string LastComponentUpper(std::string_view path) {
+  size_t cut = path.find_last_of("\\/:");
+  std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  for (char& ch : name) {
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  }
+  return name;
+}
+
+// Year, month and day from the first three characters; nothing when month or day has no code
+// or the day does not exist in that month.
+std::optional<DateTime> DecodeDate(std::string_view name) {
+  int year_code = common::CodeOf(name[0]);
+  int month = common::CodeOf(name[1]);
+  int day = common::CodeOf(name[2]);
+  if (month < 0 || day < 0) return std::nullopt;
+  DateTime date;
+  date.year = uint16_t(year_code < 0 ? 1999 : 2000 + year_code);
+  if (month == 0 || month > 12) month = 1;
+  if (day == 0 || day > 31) day = 1;
+  if (day > common::DaysInMonth(date.year, month)) return std::nullopt;
+  date.month = uint16_t(month);
+  date.day = uint16_t(day);
+  return date;
+}
+
+// Two characters read as a decimal number the way the old run-time's Val did for these names:
+// one leading blank skipped, digits up to the first other character; a sign makes the number
+// unusable (-1).
+int DecimalField(char first, char second) {
+  const char field[2] = {first, second};
+  int at = field[0] == ' ' ? 1 : 0;
+  if (at < 2 && field[at] == '-') return -1;
+  int value = 0;
+  for (; at < 2 && field[at] >= '0' && field[at] <= '9'; ++at)
+    value = value * 10 + (field[at] - '0');
+  return value;
+}
+
+}  // namespace
+
+std::optional<DateTime> RecordingStart(std::string_view file_name) {
+  std::string name = LastComponentUpper(file_name);
+  if (name.find('.') != 8) return kUndatedStart;
+  std::optional<DateTime> start = DecodeDate(name);
+  int hour = common::CodeOf(name[3]);
+  int minute = DecimalField(name[4], name[5]);
+  int second = DecimalField(name[6], name[7]);
+  if (!start || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  start->hour = uint16_t(hour > 23 ? 0 : hour);
+  start->minute = uint16_t(minute > 59 ? 0 : minute);
+  start->second = uint16_t(second > 59 ? 0 : second);
+  return start;
+}
+
+std::optional<DateTime> DirectoryDate(std::string_view directory_path) {
+  std::string name = LastComponentUpper(directory_path);
+  if (name.size() < 3) return kUndatedStart;
+  return DecodeDate(name);
+}
+
+std::string FormatCatalogueTime(const DateTime& time) {
+  char text[64];
+  const char sep = vcl::kTimeSeparator;
+  std::snprintf(text, sizeof text, "%02d.%02d.%02d %02d%c%02d%c%02d", time.day, time.month,
+                time.year % 100, time.hour, sep, time.minute, sep, time.second);
+  return text;
+}
+
+DateTime FromDosDateTime(uint32_t dos_date_time) {
+  host::CivilTime civil = host::UnpackDosDateTime(dos_date_time);
+  return DateTime{uint16_t(civil.year), uint16_t(civil.month),  uint16_t(civil.day),
+                  uint16_t(civil.hour), uint16_t(civil.minute), uint16_t(civil.second)};
+}
+
+std::string CatalogueLine(int channel, const DateTime& start, const DateTime& end, int64_t size,
+                          std::string_view full_path) {
+  std::string line;
+  line += char('0' + channel);
+  line += "  " + FormatCatalogueTime(start) + "  " + FormatCatalogueTime(end) + "  ";
+  line += std::to_string(size);
+  if (line.size() < kLineTextColumns) line.append(kLineTextColumns - line.size(), ' ');
+  line += full_path;
+  return line;
+}
+
+std::string PathOfLine(std::string_view line) {
+  if (line.size() <= kLineTextColumns) return {};
+  std::string_view path = line.substr(kLineTextColumns);
+  size_t first = path.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(path.substr(first));
+}
+
+}  // namespace viewer

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// rec2wav [-o DIR] FILE...: exports recordings as the WAV files the player would play,
+// DIR/<file name>.wav, one line on the error stream for each file that fails.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+// A path as given on the command line, in the file services' syntax: absolute host paths lie
+// on drive Z:, relative ones stay relative to the current directory.
+std::string WindowsPathOfArgument(const std::string& argument);
+
+// The process result: 0 when every file was converted, 1 when any failed, 2 for a bad command.
+int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& errors);
+
+}  // namespace viewer

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Building the catalogue: the channel directories of the checked channels and their dated
+// subdirectories are searched, every recording whose start passes the selection becomes a line.
+#include "viewer/catalogue_entry.h"
+#include "viewer/private/file_services.h"
+#include "viewer/voice.h"
+
+namespace viewer {
+namespace {
+
+// A one-character directory under a drive's root: the recorder's own C:\1 to C:\8.
+constexpr size_t kChannelDirectoryPathLength = 4;
+
+}  // namespace
+
+void TFrmVoice::BtnFormListClick() {
+  playback_active_ = false;
+  MediaPlayer1.Close();
+  MediaPlayer1.SetFileName("");
+  catalogue_->Clear();
+  LBListFiles.Items().Clear();
+  auto channels = Channels();
+  bool any = false;
+  for (auto* box : channels) any = any || box->Checked();
+  if (!any) {
+    vcl::Application().MessageBox("Для поиска не выбрано ни одного канала.", "Ошибка условия",
+                                  vcl::MB_OK | vcl::MB_ICONERROR);
+    return;
+  }
+  SelectionBounds bounds = Bounds();
+  for (int k = 0; k < kChannelCount; ++k) {
+    if (channels[k]->Checked()) ScanChannel(k + 1, bounds);
+  }
+  files::SetCurrentDirectory(start_directory_);
+}
+
+void TFrmVoice::BtnClearListClick() {
+  catalogue_->Clear();
+  LBListFiles.Items().Clear();
+  playback_active_ = false;
+  MediaPlayer1.Close();
+}
+
+// A channel directory that cannot be made current is passed over: searching whatever directory
+// happens to be current would list another channel's or another disk's files.
+void TFrmVoice::ScanChannel(int channel, const SelectionBounds& bounds) {
+  search_directories_->clear();
+  if (!files::SetCurrentDirectory(EntryDirectory(directory_table_, channel - 1))) return;
+  files::Find("*.", files::kDirectory, [this](const files::Found& entry) {
+    if ((entry.attributes & ~files::kDirectory) != 0 || entry.name == "..") return;
+    search_directories_->push_back({files::ExpandFileName(entry.name)});
+  });
+  catalogue_->SetSorted(false);
+  for (const TDirectory& directory : *search_directories_) {
+    std::optional<DateTime> date = DirectoryDate(directory.full_path);
+    bool dated = date && PassesDateTest(bounds, *date);
+    if (dated || directory.full_path.size() == kChannelDirectoryPathLength) {
+      ScanDirectory(channel, directory.full_path, bounds);
+    }
+  }
+  catalogue_->SetSorted(true);
+  LBListFiles.Items().Assign(*catalogue_);
+  search_directories_->clear();
+}
+
+void TFrmVoice::ScanDirectory(int channel, const std::string& directory,
+                              const SelectionBounds& bounds) {
+  // An entry that the directory search called a directory but that cannot be entered (a file
+  // without an extension and without attributes looks like one to the test above) adds nothing.
+  if (!files::SetCurrentDirectory(directory)) return;
+  const std::string pattern = std::string("*.") + char('0' + channel);
+  // A name found in D expands against D to D's path and the name; joining them saves the
+  // file services a path resolution per recording.
+  const std::string prefix = directory.back() == '\\' ? directory : directory + '\\';
+  files::Find(pattern, files::kReadOnly | files::kSystem | files::kArchive,
+              [&](const files::Found& entry) {
+                std::optional<DateTime> start = RecordingStart(entry.name);
+                if (!start || !PassesSelection(bounds, *start)) return;
+                catalogue_->Add(CatalogueLine(channel, *start, FromDosDateTime(entry.dos_date_time),
+                                              entry.size, prefix + entry.name));
+              });
+}
+
+}  // namespace viewer

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// Start-up and shut-down, and each channel's directory: chosen with the drive box and the
+// directory list, stored in the settings file in the start directory.
+#include "viewer/conversion.h"
+#include "viewer/private/file_services.h"
+#include "viewer/voice.h"
+
+namespace viewer {
+namespace {
+
+constexpr const char* kSettingsFileName = "BegDir.Ini";
+
+}  // namespace
+
+void TFrmVoice::FormCreate() {
+  start_pending_ = false;
+  SetAllChannels(false);
+  DTPicker0.SetDate(vcl::Today());
+  DTPicker1.SetDate(vcl::Today());
+  MEDTime0.SetText("00:00:00");
+  MEDTime1.SetText("00:00:00");
+  start_directory_ = files::CurrentDirectory();
+  LoadDirectoryTable();
+  playback_active_ = false;
+  MediaPlayer1.SetNotify(true);
+  MediaPlayer1.Close();
+  catalogue_ = std::make_unique<TSortStr>([this] { return RGSort.ItemIndex(); });
+  LBListFiles.Items().Assign(*catalogue_);
+  search_directories_ = std::make_unique<std::vector<TDirectory>>();
+  recording_handle_ = 0;
+  wav_handle_ = 0;
+}
+
+// A file that is missing, read-only, locked or of another size gives way to the defaults;
+// only a failure after the file was opened is worth the operator's attention.
+void TFrmVoice::LoadDirectoryTable() {
+  const std::string path = InStartDirectory(kSettingsFileName);
+  int32_t handle = files::OpenForReadingAndWriting(path);
+  if (handle > 0 && files::Size(handle) == int64_t(kTableBytes)) {
+    try {
+      files::ReadBlock(handle, directory_table_.data(), int32_t(kTableBytes));
+    } catch (const std::exception& error) {
+      vcl::Application().ShowException(error);
+    }
+    files::Close(handle);
+    return;
+  }
+  if (handle > 0) files::Close(handle);
+  directory_table_ = DefaultChannelDirectoryTable();
+  WriteDirectoryTable(path);
+}
+
+void TFrmVoice::WriteDirectoryTable(const std::string& path) {
+  int32_t handle = files::Create(path);
+  if (handle <= 0) return;
+  try {
+    files::WriteBlock(handle, directory_table_.data(), int32_t(kTableBytes));
+  } catch (const std::exception& error) {
+    vcl::Application().ShowException(error);
+  }
+  files::Close(handle);
+}
+
+void TFrmVoice::FormClose(vcl::TCloseAction& action) {
+  action = vcl::caFree;
+  playback_active_ = false;
+  MediaPlayer1.Close();
+  MediaPlayer1.SetNotify(false);
+  CloseIfOpen(wav_handle_);
+  CloseIfOpen(recording_handle_);
+  files::SetCurrentDirectory(start_directory_);
+  if (files::Exists(TemporaryWavPath())) files::Delete(TemporaryWavPath());
+  if (search_directories_) search_directories_->clear();
+}
+
+void TFrmVoice::RgDirChanClick() {
+  int index = RgDirChan.ItemIndex();
+  if (index < 0 || index >= kChannelCount) return;
+  std::string directory = EntryDirectory(directory_table_, index);
+  if (!directory.empty()) DirectoryListBox1.SetDirectory(directory);
+}
+
+void TFrmVoice::DriveComboBox1Change() { DirectoryListBox1.SetDrive(DriveComboBox1.Drive()); }
+void TFrmVoice::DirectoryListBox1Change() { DriveComboBox1.SetDrive(DirectoryListBox1.Drive()); }
+
+// A path too long for its 256-byte entry is not stored; the channel keeps its old directory
+// rather than a cut-off one that would name some other directory.
+void TFrmVoice::BitBtn1Click() {
+  int index = RgDirChan.ItemIndex();
+  if (index < 0 || index >= kChannelCount) return;
+  if (!StoreEntryDirectory(directory_table_, index, DirectoryListBox1.Directory())) return;
+  WriteDirectoryTable(InStartDirectory(kSettingsFileName));
+}
+
+}  // namespace viewer
