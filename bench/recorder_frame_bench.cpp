@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The IRQ 7 handler and the frame processing over full frames of eight busy lines, against a
 // plain copy of the same 228 bytes (memcpy), and against a frame that is read but holds no
-// sample.
+// sample. The run ends with the throughput of the handler as a ratio to the copy's.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fuzz/recorder_frame_harness.h"
@@ -63,6 +66,44 @@ void BM_PlainCopyOfTheFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopyOfTheFrame);
 
+// Keeps the bytes per second of every benchmark for the ratio printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : benchmark::ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto rate = run.counters.find("bytes_per_second");
+      if (run.run_type == Run::RT_Iteration && rate != run.counters.end()) {
+        rates_[run.benchmark_name()] = rate->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio() const {
+    auto handler = rates_.find("BM_AcquireAndProcessFrame");
+    auto copy = rates_.find("BM_PlainCopyOfTheFrame");
+    if (handler == rates_.end() || copy == rates_.end() || handler->second <= 0) return;
+    std::printf(
+        "AcquireFrame + ProcessFrame: %.1f MB/s; plain copy of the same bytes: %.1f MB/s; "
+        "ratio %.5f (the copy is %.0f times faster)\n",
+        handler->second / 1e6, copy->second / 1e6, handler->second / copy->second,
+        copy->second / handler->second);
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  benchmark::Shutdown();
+  return 0;
+}
