@@ -2,14 +2,16 @@
 #include "viewer/rec2wav.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "viewer/catalogue_entry.h"
 #include "viewer/conversion.h"
 #include "viewer/private/file_services.h"
 
 namespace viewer {
 namespace {
 
-constexpr const char* kUsage = "usage: rec2wav [-o DIR] FILE...";
+constexpr const char* kUsage = "usage: rec2wav [-l] [-o DIR] FILE...";
 
 std::string LastComponent(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
@@ -35,6 +37,25 @@ std::string ConvertOne(const std::string& source, const std::string& target) {
   return {};
 }
 
+// The line the catalogue scan would make of `source`: channel from the extension, start from
+// the name, end and size from the directory entry.
+std::string CatalogueLineOf(const std::string& source) {
+  std::string name = LastComponent(source);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 2 != name.size()) return {};
+  char digit = name[dot + 1];
+  if (digit < '1' || digit > '8') return {};
+  std::optional<DateTime> start = RecordingStart(name);
+  if (!start) return {};
+  std::string line;
+  files::Find(source, files::kReadOnly | files::kHidden | files::kSystem | files::kArchive,
+              [&](const files::Found& entry) {
+                line = CatalogueLine(digit - '0', *start, FromDosDateTime(entry.dos_date_time),
+                                     entry.size, files::ExpandFileName(source));
+              });
+  return line;
+}
+
 }  // namespace
 
 std::string WindowsPathOfArgument(const std::string& argument) {
@@ -45,10 +66,18 @@ std::string WindowsPathOfArgument(const std::string& argument) {
 }
 
 int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& errors) {
+  std::ostream nowhere(nullptr);
+  return Rec2Wav(arguments, nowhere, errors);
+}
+
+int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
   std::string directory;
+  bool list = false;
   std::vector<std::string> sources;
   for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "-o" && i + 1 < arguments.size()) {
+    if (arguments[i] == "-l") {
+      list = true;
+    } else if (arguments[i] == "-o" && i + 1 < arguments.size()) {
       directory = WindowsPathOfArgument(arguments[++i]);
     } else if (arguments[i] == "-o" || (arguments[i].size() > 1 && arguments[i][0] == '-')) {
       errors << kUsage << "\n";
@@ -65,6 +94,10 @@ int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& errors) {
   int result = 0;
   for (const std::string& source : sources) {
     std::string target = directory + LastComponent(WindowsPathOfArgument(source)) + ".wav";
+    if (list) {
+      std::string line = CatalogueLineOf(WindowsPathOfArgument(source));
+      if (!line.empty()) output << line << "\n";
+    }
     std::string failure = ConvertOne(WindowsPathOfArgument(source), target);
     if (!failure.empty()) {
       errors << "rec2wav: " << source << ": " << failure << "\n";

@@ -15,5 +15,8 @@ std::string WindowsPathOfArgument(const std::string& argument);
 
 // The process result: 0 when every file was converted, 1 when any failed, 2 for a bad command.
 int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& errors);
+// With -l among the arguments, each recording's catalogue line, as the viewer lists it, also
+// goes to `output` (files whose names are not a recorder's have none).
+int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors);
 
 }  // namespace viewer

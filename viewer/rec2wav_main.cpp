@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   winfs::ScopedSelection selection(*file_system);
-  return viewer::Rec2Wav(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
+  return viewer::Rec2Wav(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

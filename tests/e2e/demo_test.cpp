@@ -116,7 +116,19 @@ TEST_F(DemoRoad, EveryCallIsRecordedWithExactlyTheSpokenAudio) {
       EXPECT_TRUE(std::equal(wav_bytes.begin() + kWavHeaderBytes, wav_bytes.end(),
                              decoded.samples.begin(), decoded.samples.end()))
           << wav;
-      EXPECT_NE(output_.find(files[i].filename().string()), std::string::npos);
+      // The catalogue line the viewer would list: channel, start, end, size, then the path at 81.
+      std::string name = files[i].filename().string();
+      common::RecordingTime start = common::DecodeRecordingName(name)->start;
+      char start_text[18];
+      std::snprintf(start_text, sizeof start_text, "%02d.%02d.%02d %02d:%02d:%02d", start.day,
+                    start.month, start.year % 100, start.hour, start.minute, start.second);
+      std::string path = "C:\\" + std::to_string(line) + "\\" + name;
+      size_t at = output_.find(path + "\n");
+      ASSERT_NE(at, std::string::npos) << path << "\n" << output_;
+      std::string catalogue_line = output_.substr(at - 80, 80 + path.size());
+      EXPECT_EQ(catalogue_line.substr(0, 20), std::to_string(line) + "  " + start_text);
+      EXPECT_EQ(catalogue_line.substr(41, std::to_string(bytes.size()).size()),
+                std::to_string(bytes.size()));
     }
   }
   EXPECT_EQ(recordings_seen, box->calls.size());
