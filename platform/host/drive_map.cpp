@@ -35,13 +35,13 @@ const std::string& Empty() {
 
 }  // namespace
 
-std::optional<DriveMap> DriveMap::Parse(std::string_view spec, std::string& error) {
+std::optional<DriveMap> DriveMap::Parse(std::string_view setting, std::string& error) {
   DriveMap map;
   bool any = false;
-  while (!spec.empty()) {
-    size_t end = spec.find(';');
-    std::string_view entry = spec.substr(0, end);
-    spec = end == std::string_view::npos ? std::string_view{} : spec.substr(end + 1);
+  while (!setting.empty()) {
+    size_t end = setting.find(';');
+    std::string_view entry = setting.substr(0, end);
+    setting = end == std::string_view::npos ? std::string_view{} : setting.substr(end + 1);
     if (entry.empty()) continue;
     size_t equals = entry.find('=');
     std::string quoted = "'" + std::string(entry) + "'";
@@ -80,7 +80,7 @@ std::optional<DriveMap> DriveMap::FromEnvironment(std::string& error) {
 
 std::optional<DriveMap> DriveMap::FromEnvironment(const EnvironmentReader& getenv,
                                                   std::string& error) {
-  if (const char* spec = getenv("PC_DRIVES")) return Parse(spec, error);
+  if (const char* setting = getenv("PC_DRIVES")) return Parse(setting, error);
   // XDG says a relative XDG_DATA_HOME is to be ignored.
   std::string data_home;
   if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {

@@ -18,7 +18,7 @@ class DriveMap {
   // Parses "C=/dir;D=/dir2": letters A..Z in either case, each at most once, folders non-empty;
   // a relative folder is taken from the host's current directory. On a fault returns nothing and
   // says what is wrong in `error` (without naming the setting; the caller does).
-  static std::optional<DriveMap> Parse(std::string_view spec, std::string& error);
+  static std::optional<DriveMap> Parse(std::string_view setting, std::string& error);
   // PC_DRIVES when set, else the default above.
   static std::optional<DriveMap> FromEnvironment(std::string& error);
   // The same through `getenv` (nullptr for a variable that is not set).

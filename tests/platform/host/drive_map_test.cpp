@@ -13,7 +13,7 @@ namespace {
 using host::DriveMap;
 
 struct GoodSpec {
-  const char* spec;
+  const char* setting;
   std::vector<char> letters;
   const char* c_folder;
 };
@@ -26,9 +26,9 @@ TEST(DriveMapTest, GoodSpecsMapEveryLetterGiven) {
       {"Z=/;C=/data//c/../c2", {'C', 'Z'}, "/data/c2"},
   };
   for (const GoodSpec& row : rows) {
-    SCOPED_TRACE(row.spec);
+    SCOPED_TRACE(row.setting);
     std::string error;
-    std::optional<DriveMap> map = DriveMap::Parse(row.spec, error);
+    std::optional<DriveMap> map = DriveMap::Parse(row.setting, error);
     ASSERT_TRUE(map) << error;
     EXPECT_EQ(map->Letters(), row.letters);
     EXPECT_EQ(map->Folder('C'), row.c_folder);
@@ -55,10 +55,10 @@ TEST(DriveMapTest, MalformedSpecsAreRefusedSayingWhatIsWrong) {
       {"C=", "'C=': drive C has no folder"},
       {"C=/a;c=/b", "drive C is given twice"},
   };
-  for (const auto& [spec, message] : rows) {
-    SCOPED_TRACE(spec);
+  for (const auto& [setting, message] : rows) {
+    SCOPED_TRACE(setting);
     std::string error;
-    EXPECT_FALSE(DriveMap::Parse(spec, error));
+    EXPECT_FALSE(DriveMap::Parse(setting, error));
     EXPECT_EQ(error.substr(0, std::string(message).size()), message);
   }
 }
