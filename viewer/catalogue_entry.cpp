@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/catalogue_entry.h"
 
-#include <cstdio>
-
 #include "common/code_table.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/vcl/sys_utils.h"
@@ -49,6 +47,31 @@ int DecimalField(char first, char second) {
   return value;
 }
 
+// As printf's "%02d", without a format to interpret for each of the catalogue's hundred
+// thousand lines.
+void AppendTwoDigits(std::string& text, unsigned value) {
+  if (value >= 100) {
+    text += std::to_string(value);
+    return;
+  }
+  text += char('0' + value / 10);
+  text += char('0' + value % 10);
+}
+
+void AppendCatalogueTime(std::string& text, const DateTime& time) {
+  AppendTwoDigits(text, time.day);
+  text += '.';
+  AppendTwoDigits(text, time.month);
+  text += '.';
+  AppendTwoDigits(text, time.year % 100u);
+  text += ' ';
+  AppendTwoDigits(text, time.hour);
+  text += vcl::kTimeSeparator;
+  AppendTwoDigits(text, time.minute);
+  text += vcl::kTimeSeparator;
+  AppendTwoDigits(text, time.second);
+}
+
 }  // namespace
 
 std::optional<DateTime> RecordingStart(std::string_view file_name) {
@@ -72,10 +95,8 @@ std::optional<DateTime> DirectoryDate(std::string_view directory_path) {
 }
 
 std::string FormatCatalogueTime(const DateTime& time) {
-  char text[64];
-  const char sep = vcl::kTimeSeparator;
-  std::snprintf(text, sizeof text, "%02d.%02d.%02d %02d%c%02d%c%02d", time.day, time.month,
-                time.year % 100, time.hour, sep, time.minute, sep, time.second);
+  std::string text;
+  AppendCatalogueTime(text, time);
   return text;
 }
 
@@ -88,8 +109,13 @@ DateTime FromDosDateTime(uint32_t dos_date_time) {
 std::string CatalogueLine(int channel, const DateTime& start, const DateTime& end, int64_t size,
                           std::string_view full_path) {
   std::string line;
+  line.reserve(kLineTextColumns + full_path.size());
   line += char('0' + channel);
-  line += "  " + FormatCatalogueTime(start) + "  " + FormatCatalogueTime(end) + "  ";
+  line += "  ";
+  AppendCatalogueTime(line, start);
+  line += "  ";
+  AppendCatalogueTime(line, end);
+  line += "  ";
   line += std::to_string(size);
   if (line.size() < kLineTextColumns) line.append(kLineTextColumns - line.size(), ' ');
   line += full_path;

@@ -8,9 +8,20 @@
 namespace viewer {
 namespace {
 
+// The test runs for every recording a scan meets, so the keys are written digit by digit; a
+// value too wide for its field keeps the wider text printf gives it.
 std::string DateKey(int year, unsigned month, unsigned day) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d%02u%02u", year, month, day);
+  if (year < 0 || year > 9999 || month > 99 || day > 99) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", year, month, day);
+    return text;
+  }
+  std::string text(8, '0');
+  for (int i = 3; i >= 0; --i, year /= 10) text[size_t(i)] = char('0' + year % 10);
+  text[4] = char('0' + month / 10);
+  text[5] = char('0' + month % 10);
+  text[6] = char('0' + day / 10);
+  text[7] = char('0' + day % 10);
   return text;
 }
 
@@ -19,6 +30,12 @@ std::string DateKey(const std::chrono::year_month_day& date) {
 }
 
 std::string TimeKey(const DateTime& time) {
+  if (time.hour < 100 && time.minute < 100 && time.second < 100) {
+    const char sep = vcl::kTimeSeparator;
+    return {char('0' + time.hour / 10),   char('0' + time.hour % 10),   sep,
+            char('0' + time.minute / 10), char('0' + time.minute % 10), sep,
+            char('0' + time.second / 10), char('0' + time.second % 10)};
+  }
   char text[48];
   const char sep = vcl::kTimeSeparator;
   std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", time.hour, sep, time.minute, sep,

@@ -2,7 +2,9 @@
 #include "viewer/sort_str.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -89,6 +91,53 @@ int CompareSize(vcl::TStringList& list, int i, int j) {
   return a > b ? -1 : a < b ? 1 : 0;
 }
 
+namespace {
+
+// A line's key for the text orders, cut once per sort: at most two date-time keys, with the
+// letters in capitals so that comparing as text is comparing the bytes.
+class TextKey {
+ public:
+  void Append(std::string_view piece) {
+    for (char ch : piece) text_[size_++] = Upper(ch);
+  }
+  void AppendDateTime(std::string_view line, size_t position) {
+    Append(Piece(line, position + 6, 2));
+    Append(Piece(line, position + 3, 2));
+    Append(Piece(line, position, 2));
+    Append(Piece(line, position + 9, 8));
+  }
+  bool operator<(const TextKey& other) const { return View() < other.View(); }
+
+ private:
+  std::string_view View() const { return {text_.data(), size_}; }
+  std::array<char, 28> text_;  // only the first size_ are ever read
+  size_t size_ = 0;
+};
+
+TextKey TextKeyOf(std::string_view line, int order) {
+  TextKey key;
+  if (order == kByEnd) key.AppendDateTime(line, kEndColumn);
+  if (order == kByChannel) key.Append(Piece(line, 1, 1));
+  key.AppendDateTime(line, kStartColumn);
+  return key;
+}
+
+// The places of the lines in order. A build sorts the catalogue again after each channel, with
+// the lines of the channels before already in order: only the lines past the ordered beginning
+// are sorted, then merged with it.
+template <class Key, class Before>
+std::vector<int> OrderOf(const std::vector<Key>& keys, Before before) {
+  std::vector<int> by_key(keys.size());
+  std::iota(by_key.begin(), by_key.end(), 0);
+  auto less = [&](int a, int b) { return before(keys[size_t(a)], keys[size_t(b)]); };
+  auto ordered = std::is_sorted_until(by_key.begin(), by_key.end(), less);
+  std::sort(ordered, by_key.end(), less);
+  std::inplace_merge(by_key.begin(), ordered, by_key.end(), less);
+  return by_key;
+}
+
+}  // namespace
+
 // The order is the one the comparisons above give, reached by sorting each line's key once:
 // the base list's quicksort asks for two copied lines and two fresh keys per comparison, which
 // costs seconds on a catalogue of 100,000 recordings that is sorted again after every channel.
@@ -96,37 +145,16 @@ void TSortStr::Sort() {
   int order = sort_order_ ? sort_order_() : -1;
   if (order < kByStart || order > kBySize || Count() < 2) return;
   const int count = Count();
-  std::vector<std::string> keys(static_cast<size_t>(count));
-  std::vector<int64_t> sizes(order == kBySize ? size_t(count) : 0);
-  for (int i = 0; i < count; ++i) {
-    std::string line = Get(i);
-    switch (order) {
-      case kByStart:
-        keys[size_t(i)] = DateTimeSortKey(line, kStartColumn);
-        break;
-      case kByEnd:
-        keys[size_t(i)] = DateTimeSortKey(line, kEndColumn) + DateTimeSortKey(line, kStartColumn);
-        break;
-      case kByChannel:
-        keys[size_t(i)] = std::string(Piece(line, 1, 1)) + DateTimeSortKey(line, kStartColumn);
-        break;
-      case kBySize:
-        sizes[size_t(i)] = SizeOf(line);
-        break;
-    }
-  }
-  std::vector<int> by_key(static_cast<size_t>(count));
-  std::iota(by_key.begin(), by_key.end(), 0);
+  std::vector<int> by_key;
   if (order == kBySize) {
-    std::sort(by_key.begin(), by_key.end(),
-              [&](int a, int b) { return sizes[size_t(a)] > sizes[size_t(b)]; });
+    std::vector<int64_t> sizes(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) sizes[size_t(i)] = SizeOf(Get(i));
+    by_key = OrderOf(sizes, std::greater<int64_t>());
   } else {
-    // With the letters in capitals, comparing as text is comparing the bytes.
-    for (std::string& key : keys) {
-      for (char& ch : key) ch = Upper(ch);
-    }
-    std::sort(by_key.begin(), by_key.end(),
-              [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::vector<TextKey> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) keys.push_back(TextKeyOf(Get(i), order));
+    by_key = OrderOf(keys, std::less<TextKey>());
   }
   // Line by_key[k] goes to place k: follow each cycle of the permutation with exchanges.
   std::vector<bool> placed(static_cast<size_t>(count), false);

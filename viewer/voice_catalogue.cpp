@@ -31,6 +31,11 @@ void TFrmVoice::BtnFormListClick() {
   for (int k = 0; k < kChannelCount; ++k) {
     if (channels[k]->Checked()) ScanChannel(k + 1, bounds);
   }
+  // The list box takes a copy of the catalogue as it stands after each channel, but the scan
+  // holds the window's only thread until it ends, so only the last copy can ever be seen or
+  // clicked: it is made once, here, rather than after every channel (each copy up to a hundred
+  // thousand lines).
+  LBListFiles.Items().Assign(*catalogue_);
   files::SetCurrentDirectory(start_directory_);
 }
 
@@ -59,7 +64,6 @@ void TFrmVoice::ScanChannel(int channel, const SelectionBounds& bounds) {
     }
   }
   catalogue_->SetSorted(true);
-  LBListFiles.Items().Assign(*catalogue_);
   search_directories_->clear();
 }
 

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/dos_attributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -33,11 +38,53 @@ std::optional<uint8_t> ParseDosAttrib(const char* value, ssize_t length) {
   return uint8_t(bits & 0xFF);
 }
 
+bool NameStartsWithDot(std::string_view name) {
+  return name.size() > 1 && name[0] == '.' && name != "..";
+}
+
 bool StartsWithDot(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
-  std::string_view name =
-      std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
-  return name.size() > 1 && name[0] == '.' && name != "..";
+  return NameStartsWithDot(
+      std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+// `length` is what getxattr(2) returned for the stored attribute in `value`.
+DosEntryInfo InfoOf(const struct stat& st, bool dotted, const char* value, ssize_t length) {
+  uint8_t attributes = 0;
+  bool directory = S_ISDIR(st.st_mode);
+  if (directory) attributes |= kDosDirectory;
+  if (!(st.st_mode & S_IWUSR)) attributes |= kDosReadOnly;
+  if (dotted) attributes |= kDosHidden;
+  if (length > 0) {
+    if (std::optional<uint8_t> stored = ParseDosAttrib(value, length)) {
+      attributes |= *stored & kStoredBits;
+    }
+  }
+  return DosEntryInfo{attributes, directory ? 0 : uint64_t(st.st_size), st.st_mtime};
+}
+
+// getxattrat(2), Linux 6.13 on, has one number on every architecture and no wrapper in the
+// C library yet; its arguments travel in this record (struct xattr_args).
+#if defined(SYS_getxattrat)
+constexpr long kGetXattrAt = SYS_getxattrat;
+#elif defined(__linux__)
+constexpr long kGetXattrAt = 464;
+#else
+constexpr long kGetXattrAt = -1;
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+ssize_t GetXattrAt(int folder_fd, const char* name, char* value, size_t size) {
+  if (kGetXattrAt < 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  XattrArgs args{uint64_t(uintptr_t(value)), uint32_t(size), 0};
+  return syscall(kGetXattrAt, folder_fd, name, 0, kDosAttribName, &args, sizeof args);
 }
 
 }  // namespace
@@ -51,19 +98,28 @@ std::optional<uint8_t> DosAttributesOf(const std::string& host_path) {
 std::optional<DosEntryInfo> DosEntryInfoOf(const std::string& host_path) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
-  uint8_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) attributes |= kDosDirectory;
-  if (!(st.st_mode & S_IWUSR)) attributes |= kDosReadOnly;
-  if (StartsWithDot(host_path)) attributes |= kDosHidden;
   char value[64];
   ssize_t length = getxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
-  if (length > 0) {
-    if (std::optional<uint8_t> stored = ParseDosAttrib(value, length)) {
-      attributes |= *stored & kStoredBits;
-    }
+  return InfoOf(st, StartsWithDot(host_path), value, length);
+}
+
+// Every name of a path costs the kernel a lookup, and a folder of recordings lies several levels
+// below the root: looking each entry up from the open folder saves the kernel two walks to the
+// same folder per entry. Kernels before getxattrat, and sandboxes that refuse it, are asked for
+// the attribute by path.
+std::optional<DosEntryInfo> DosEntryInfoAt(int folder_fd, const std::string& host_folder,
+                                           const char* name) {
+  struct stat st;
+  if (fstatat(folder_fd, name, &st, 0) != 0) return std::nullopt;
+  char value[64];
+  ssize_t length = GetXattrAt(folder_fd, name, value, sizeof value);
+  if (length < 0 && (errno == ENOSYS || errno == EPERM)) {
+    std::string host_path = host_folder;
+    if (host_path.empty() || host_path.back() != '/') host_path += '/';
+    host_path += name;
+    length = getxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
   }
-  bool directory = S_ISDIR(st.st_mode);
-  return DosEntryInfo{attributes, directory ? 0 : uint64_t(st.st_size), st.st_mtime};
+  return InfoOf(st, NameStartsWithDot(name), value, length);
 }
 
 bool StoreDosAttributes(const std::string& host_path, uint8_t attributes) {

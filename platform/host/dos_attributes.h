@@ -28,6 +28,10 @@ struct DosEntryInfo {
   std::time_t modified = 0;
 };
 std::optional<DosEntryInfo> DosEntryInfoOf(const std::string& host_path);
+// The same for the entry `name` of the host folder `host_folder`, open as `folder_fd`: the
+// entry is looked up in the open folder, not walked to from the root.
+std::optional<DosEntryInfo> DosEntryInfoAt(int folder_fd, const std::string& host_folder,
+                                           const char* name);
 // Stores archive, system and hidden in user.DOSATTRIB and read-only in the owner's write bit.
 // Returns false when the file system keeps no extended attributes (the mode is still set).
 bool StoreDosAttributes(const std::string& host_path, uint8_t attributes);

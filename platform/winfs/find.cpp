@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The directory search. FindFirst takes the directory's names once, sorted as the system's own
 // file system hands them out (by name, ignoring case), so a search is not disturbed by files
-// that come and go while it runs; each entry is examined only when the search reaches it.
+// that come and go while it runs; each entry is examined only when the search reaches it, in the
+// folder that stays open for the search.
 #include <dirent.h>
 
 #include <algorithm>
@@ -21,10 +22,6 @@ namespace {
 // Entries with any of these are found only when the search asks for them.
 constexpr int kSpecialAttributes = faHidden | faSysFile | faVolumeID | faDirectory;
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 void SortIgnoringCase(std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(names.size());
@@ -37,19 +34,27 @@ void SortIgnoringCase(std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
-bool ListNames(const std::string& folder, std::vector<std::string>& names) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return false;
-  while (dirent* entry = readdir(dir.get())) {
+bool ListNames(FindState& state) {
+  state.folder.reset(opendir(state.host_folder.c_str()));
+  if (!state.folder) return false;
+  while (dirent* entry = readdir(state.folder.get())) {
     std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") state.names.emplace_back(name);
   }
-  SortIgnoringCase(names);
+  SortIgnoringCase(state.names);
   return true;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::optional<host::DosEntryInfo> EntryInfo(const FindState& state, const std::string& name) {
+  if (name == ".") return host::DosEntryInfoOf(state.host_folder);
+  if (name == "..") return host::DosEntryInfoOf(state.host_parent);
+  if (state.folder)
+    return host::DosEntryInfoAt(dirfd(state.folder.get()), state.host_folder, name.c_str());
+  return host::DosEntryInfoOf(Join(state.host_folder, name));
 }
 
 std::string ParentOf(const std::string& folder) {
@@ -86,7 +91,7 @@ int WindowsFileSystem::FindFirst(const std::string& path, int attr, TSearchRec& 
   state->exclude_attr = ~attr & kSpecialAttributes;
   if (!place->full.components.empty()) state->names = {".", ".."};
   if (state->pattern.HasWildcards()) {
-    if (!ListNames(found.host_path, state->names)) return last_error_ = kErrorPathNotFound;
+    if (!ListNames(*state)) return last_error_ = kErrorPathNotFound;
   } else if (std::optional<std::string> real =
                  host::FindEntryIgnoringCase(found.host_path, pattern)) {
     // A name without wildcards is looked up, not listed: the settings file is found at once
@@ -111,10 +116,7 @@ int WindowsFileSystem::FindMatching(TSearchRec& record, bool first) {
     const std::string& name = state.names[state.next++];
     if (!state.pattern.Matches(name)) continue;
     matched = true;
-    std::string host_path = name == "."    ? state.host_folder
-                            : name == ".." ? state.host_parent
-                                           : Join(state.host_folder, name);
-    std::optional<host::DosEntryInfo> info = host::DosEntryInfoOf(host_path);
+    std::optional<host::DosEntryInfo> info = EntryInfo(state, name);
     if (!info || (info->attributes & state.exclude_attr)) continue;
     record.Name = name;
     record.Attr = info->attributes;

@@ -65,6 +65,8 @@ TEST_F(SortFixture, NoSelectedOrderKeepsTheLinesAsAdded) {
   EXPECT_EQ(Sorted(4, lines), (std::vector<std::string>{"z", "a"}));
 }
 
+// The lines come in eight batches with a sort after each, as a build sorts after each channel:
+// every sort but the first finds the lines before it already in order.
 TEST(Comparisons, SortGivesTheOrderOfTheBaseSortWithEachComparison) {
   std::mt19937 random(3);
   std::vector<std::string> lines;
@@ -84,11 +86,11 @@ TEST(Comparisons, SortGivesTheOrderOfTheBaseSortWithEachComparison) {
   for (int order = kByStart; order <= kBySize; ++order) {
     TSortStr fast([order] { return order; });
     vcl::TStringList base;
-    for (const auto& line : lines) {
-      fast.Add(line);
-      base.Add(line);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      fast.Add(lines[i]);
+      base.Add(lines[i]);
+      if (i % 75 == 74 || i + 1 == lines.size()) fast.Sort();
     }
-    fast.Sort();
     base.CustomSort(compares[order]);
     for (int i = 1; i < base.Count(); ++i) {
       ASSERT_LE(compares[order](base, i - 1, i), 0) << "base order " << order;

@@ -3,6 +3,9 @@
 // the search began, in the order the search hands them out.
 #pragma once
 
+#include <dirent.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,17 @@
 
 namespace winfs {
 
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
 struct FindState {
   explicit FindState(std::string_view pattern_text) : pattern(pattern_text) {}
   std::string host_folder;  // the searched directory on the host
   std::string host_parent;  // its parent, for ".."
+  // Kept open for the whole search so that each entry is looked up in the folder itself;
+  // nothing when the search looked up one name without listing the folder.
+  std::unique_ptr<DIR, DirCloser> folder;
   std::vector<std::string> names;
   size_t next = 0;
   WindowsPattern pattern;

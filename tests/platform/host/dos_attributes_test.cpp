@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/dos_attributes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "tests/platform/host/temp_folder.h"
 
@@ -67,6 +69,40 @@ TEST_F(DosAttributesTest, StoringSetsTheModeAndTheAttributeThatIsReadBack) {
   EXPECT_TRUE(StoreDosAttributes(path, kDosHidden));
   EXPECT_EQ(DosAttributesOf(path), kDosHidden);
   EXPECT_FALSE(StoreDosAttributes(temp / "missing", kDosArchive));
+}
+
+// A listing looks its entries up in the open folder; it must see what a look by path sees.
+TEST_F(DosAttributesTest, EntryOfAnOpenFolderIsSeenAsByItsPath) {
+  std::string folder = temp / "rec";
+  mkdir(folder.c_str(), 0755);
+  temp.Write("rec/K5F93005.1", "recorded");
+  temp.Write("rec/locked.1");
+  chmod((folder + "/locked.1").c_str(), 0444);
+  temp.Write("rec/.dotted");
+  mkdir((folder + "/K5F").c_str(), 0755);
+  temp.Write("rec/system.1");
+  temp.Write("rec/hidden.1");
+  bool stored = StoreDosAttributes(folder + "/system.1", kDosSystem | kDosArchive) &&
+                StoreDosAttributes(folder + "/hidden.1", kDosHidden);
+  int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder_fd, 0);
+  for (const char* name :
+       {"K5F93005.1", "locked.1", ".dotted", "K5F", "system.1", "hidden.1", "missing"}) {
+    SCOPED_TRACE(name);
+    std::optional<DosEntryInfo> by_path = DosEntryInfoOf(folder + "/" + name);
+    std::optional<DosEntryInfo> at = DosEntryInfoAt(folder_fd, folder, name);
+    ASSERT_EQ(at.has_value(), by_path.has_value());
+    if (!at) continue;
+    EXPECT_EQ(at->attributes, by_path->attributes);
+    EXPECT_EQ(at->size_bytes, by_path->size_bytes);
+    EXPECT_EQ(at->modified, by_path->modified);
+  }
+  EXPECT_EQ(DosEntryInfoAt(folder_fd, folder, "K5F93005.1")->size_bytes, 8u);
+  if (stored) {
+    EXPECT_EQ(DosEntryInfoAt(folder_fd, folder, "system.1")->attributes, kDosSystem | kDosArchive);
+    EXPECT_EQ(DosEntryInfoAt(folder_fd, folder, "hidden.1")->attributes, kDosHidden);
+  }
+  close(folder_fd);
 }
 
 }  // namespace
