@@ -92,6 +92,9 @@ TEST_F(DemoRoad, EveryCallIsRecordedWithExactlyTheSpokenAudio) {
     for (const linebox::Call* call : calls) {
       ASSERT_TRUE(call->source.samples) << "the demo's calls speak from WAV files";
       sent.push_back(*call->source.samples);
+      double seconds = double(call->source.samples->size()) / common::kSampleRateHz;
+      EXPECT_GE(seconds, 10.0) << "line " << line;
+      EXPECT_LE(seconds, 40.0) << "line " << line;
     }
     std::vector<recorder_check::ExpectedFile> expected = recorder_check::ExpectedFiles(sent);
     std::vector<fs::path> files = Recordings(line);
