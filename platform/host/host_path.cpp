@@ -75,7 +75,7 @@ FolderCache::Lookup UncachedVariant(const std::string& folder, std::string_view 
 
 FolderCache::Lookup Variant(FolderCache* cache, const std::string& folder, std::string_view name,
                             std::string& found) {
-  return cache ? cache->FindCaseVariant(folder, name, found) : UncachedVariant(folder, name, found);
+  return cache ? cache->FindEntry(folder, name, found) : UncachedVariant(folder, name, found);
 }
 
 }  // namespace
@@ -116,11 +116,6 @@ FolderCache::Listing* FolderCache::Current(const std::string& folder) {
   }
   it->second.checked_ns = now_ns;
   return &it->second;
-}
-
-FolderCache::Lookup FolderCache::FindCaseVariant(const std::string& folder, std::string_view name,
-                                                 std::string& found) {
-  return FindEntry(folder, name, found);
 }
 
 FolderCache::Lookup FolderCache::FindEntry(const std::string& folder, std::string_view name,

@@ -37,8 +37,6 @@ class FolderCache {
       : recheck_after_ns_(recheck_after_ns) {}
 
   enum class Lookup { kFolderMissing, kNoMatch, kFound };
-  // Like FindEntryIgnoringCase for a name the folder does not hold exactly.
-  Lookup FindCaseVariant(const std::string& folder, std::string_view name, std::string& found);
   // The entry of `folder` whose name equals `name` ignoring case (of several, the first in byte
   // order, which puts capitals first). A folder looked at within the last few milliseconds is
   // not looked at again, so a program that searches for one name on every pass of its main loop

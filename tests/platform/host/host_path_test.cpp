@@ -68,24 +68,24 @@ TEST(HostPathTest, FolderCacheListsOnceAndListsAgainWhenTheFolderChanges) {
   host::FolderCache cache(0);      // looks at the folder's time on every lookup
   std::string found;
   using Lookup = host::FolderCache::Lookup;
-  EXPECT_EQ(cache.FindCaseVariant(folder, "ALPHA.1", found), Lookup::kFound);
+  EXPECT_EQ(cache.FindEntry(folder, "ALPHA.1", found), Lookup::kFound);
   EXPECT_EQ(found, "Alpha.1");
-  EXPECT_EQ(cache.FindCaseVariant(folder, "BETA.1", found), Lookup::kNoMatch);
+  EXPECT_EQ(cache.FindEntry(folder, "BETA.1", found), Lookup::kNoMatch);
 
   temp.Write("calls/beta.1");
-  EXPECT_EQ(cache.FindCaseVariant(folder, "BETA.1", found), Lookup::kFound);
+  EXPECT_EQ(cache.FindEntry(folder, "BETA.1", found), Lookup::kFound);
   EXPECT_EQ(found, "beta.1");
 
   // A change that puts the folder's time back is not seen: the listing is what is kept.
   SetModified(folder, 978310800);
-  EXPECT_EQ(cache.FindCaseVariant(folder, "GAMMA.1", found), Lookup::kNoMatch);
+  EXPECT_EQ(cache.FindEntry(folder, "GAMMA.1", found), Lookup::kNoMatch);
   temp.Write("calls/gamma.1");
   SetModified(folder, 978310800);
-  EXPECT_EQ(cache.FindCaseVariant(folder, "GAMMA.1", found), Lookup::kNoMatch);
+  EXPECT_EQ(cache.FindEntry(folder, "GAMMA.1", found), Lookup::kNoMatch);
   EXPECT_TRUE(host::ResolveIgnoringCase(temp.Path(), {"CALLS", "GAMMA.1"}).exists);
 
   std::filesystem::remove_all(folder);
-  EXPECT_EQ(cache.FindCaseVariant(folder, "ALPHA.1", found), Lookup::kFolderMissing);
+  EXPECT_EQ(cache.FindEntry(folder, "ALPHA.1", found), Lookup::kFolderMissing);
   host::Resolution gone = host::ResolveIgnoringCase(temp.Path(), {"CALLS", "ALPHA.1"}, &cache);
   EXPECT_FALSE(gone.parent_exists);
 }
