@@ -35,6 +35,7 @@ constexpr Cp866Text kLiftedText(" Трубку подняли");
 constexpr Cp866Text kRecordingText(" Идет запись");
 constexpr Cp866Text kPutDownText(" Трубку положили");
 constexpr Cp866Text kOffText(" Отключен");
+constexpr Cp866Text kCreateFailedText(" Ошибка записи ");
 
 // The line-off text asks for background 15; the console keeps three bits of it, light grey.
 constexpr StatusText kLifted{kLiftedText.View(), 5, 15};
@@ -50,6 +51,29 @@ void ShowStatus(const ChannelRecord& channel, const StatusText& status) {
   ClearAndWrite(status.background, status.foreground, status.text);
 }
 
+// Yellow on red as the failed box: " Ошибка записи 3" fits the field with room for any DOS
+// error number.
+void ShowCreateFailed(const ChannelRecord& channel) {
+  std::string text(kCreateFailedText.View());
+  text += std::to_string(channel.create_error);
+  ShowStatus(channel, StatusText{text, 4, 14});
+}
+
+// A line whose recording cannot be created (its directory is a file, or may not be written)
+// loses that call only: the call runs its course without a file, its audio is dropped, and the
+// next call tries again. The panel says so until a recording of the line opens.
+void StartRecording(ChannelRecord& channel) {
+  channel.state = kRecording;
+  ShowStatus(channel, kLifted);
+  channel.create_error = OpenRecording(channel.channel_number);
+  if (channel.create_error == dos::kOk) {
+    channel.status_timer = 0;
+    return;
+  }
+  channel.shown_state = kRecording;
+  ShowCreateFailed(channel);
+}
+
 void WriteBlock(ChannelRecord& channel, int block, uint16_t count) {
   if (count == 0) return;
   int error =
@@ -60,12 +84,8 @@ void WriteBlock(ChannelRecord& channel, int block, uint16_t count) {
 void RefreshClock() {
   if (refresh_tick_count < kClockRefreshTicks) return;
   refresh_tick_count = 0;
-  dos::Date date;
-  dos::Time time;
   pc::DisableInterrupts();
-  dos::GetDate(date);
-  dos::GetTime(time);
-  clock_values = {date.year, date.month, date.day, time.hour, time.minute, time.second};
+  clock_values = ReadDosClock();
   pc::EnableInterrupts();
   if (clock_values.second != shown_clock.second) {
     pc::DisableInterrupts();
@@ -93,6 +113,16 @@ void EmptyBlocks(ChannelRecord& channel, bool write) {
   }
 }
 
+// What the call in progress has coded so far, signature included. Until its file is open nothing
+// of it has been written, and every block holding audio holds this call's: the end of the call
+// before emptied them all. Counting them all, not one block of the ring, makes the threshold the
+// same wherever in the ring the call began.
+int CallBytes(int c) {
+  int bytes = 0;
+  for (int block = 1; block <= kBlocksPerChannel; ++block) bytes += FillCount(c, block);
+  return bytes;
+}
+
 void EndCall(ChannelRecord& channel) {
   channel.shown_state = kHandsetPutDown;
   if (channel.recording_open == 1) {
@@ -102,6 +132,8 @@ void EndCall(ChannelRecord& channel) {
     CloseRecording(channel.recording_file, channel.recording_open);
   } else {
     EmptyBlocks(channel, false);
+    // The error text stays on the panel in place of the line-off text.
+    if (channel.create_error != dos::kOk) channel.shown_state = kIdle;
   }
   channel.state = kIdle;
 }
@@ -130,6 +162,25 @@ void SoundAlarmWhileBoxFailed() {
 }
 
 }  // namespace
+
+// DOS gives the date and the time in two calls, and midnight can pass between them: the old
+// date with the new time would name a recording a day early. A date that is the same after the
+// time was read holds for that time.
+ClockValues ReadDosClock() {
+  dos::Date date, date_after;
+  dos::Time time;
+  dos::GetDate(date);
+  for (;;) {
+    dos::GetTime(time);
+    dos::GetDate(date_after);
+    if (date_after.day == date.day && date_after.month == date.month &&
+        date_after.year == date.year) {
+      break;
+    }
+    date = date_after;
+  }
+  return {date.year, date.month, date.day, time.hour, time.minute, time.second};
+}
 
 void LoadChannelState() {
   std::fill(std::begin(channel_table), std::end(channel_table), ChannelRecord{});
@@ -167,14 +218,7 @@ void ServeChannel() {
   int c = channel.channel_number;
   if (channel.state == kHandsetLifted) {
     channel.shown_state = kHandsetLifted;
-    // Block 1, not the current block: a call that began in block 2, 3 or 4 waits until those
-    // have filled and block 1 has its 512 bytes; the file then gets the queued blocks first.
-    if (FillCount(c, 1) > kRecordingThresholdBytes) {
-      channel.state = kRecording;
-      ShowStatus(channel, kLifted);
-      OpenRecording(c);
-      channel.status_timer = 0;
-    }
+    if (CallBytes(c) > kRecordingThresholdBytes) StartRecording(channel);
   } else if (channel.state == kHandsetPutDown) {
     EndCall(channel);
   }
@@ -215,15 +259,16 @@ void FlushAllChannels() {
   }
 }
 
-void OpenRecording(int channel) {
+int OpenRecording(int channel) {
   ChannelRecord& record = channel_table[channel];
   record.file_name = FreeRecordingPath(channel);
   uint16_t handle = 0;
   int error = dos::CreateFile(record.file_name, handle);
-  if (error != dos::kOk) dos::RunError(error);
+  if (error != dos::kOk) return error;
   record.recording_file = handle;
   if (open_recording_count < kMaxOpenRecordings) ++open_recording_count;
   record.recording_open = 1;
+  return dos::kOk;
 }
 
 void CloseRecording(uint16_t& recording_file, uint8_t& recording_open) {

@@ -107,9 +107,12 @@ void ProcessFrame() {
     uint8_t c = frame[p++];
     if (c >= kChannels) continue;  // filler where no line has a sample due
     ChannelRecord& channel = channel_table[c];
-    // Until the service has ended a put-down call, the channel's bytes are passed over; only
-    // the channel byte is, the byte after it is read as a channel byte again.
-    if (channel.state > kRecording) continue;
+    // Until the service has ended a put-down call, the channel's pairs are passed over whole:
+    // its sample byte read as a channel byte would put audio on a line that never sent it.
+    if (channel.state > kRecording) {
+      if (p < n) ++p;
+      continue;
+    }
     channel.silence_count = 0;
     if (channel.state == kIdle) StartCall(channel);
     bool room = true;

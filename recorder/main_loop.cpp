@@ -25,8 +25,20 @@ constexpr std::string_view kBoxTextBlank = "           ";
 
 dos::SearchRec marker_search;
 
-void CheckedMarkerStep(int error) {
-  if (error != dos::kOk) dos::RunError(error);
+// The marker is a courtesy to whoever copies recordings off the disk; a marker that cannot be
+// made or taken away must never cost a call. A failed step is tried again at the next pass, and
+// a folder of the marker's name is left alone.
+void EraseMarker() {
+  if (marker_search.attr & dos::kAttrDirectory) return;
+  if (marker_search.attr & dos::kAttrReadOnly) {
+    (void)dos::SetFileAttr(kMarkerFile, marker_search.attr & ~dos::kAttrReadOnly);
+  }
+  (void)dos::EraseFile(kMarkerFile);
+}
+
+void CreateMarker() {
+  uint16_t handle = 0;
+  if (dos::CreateFile(kMarkerFile, handle) == dos::kOk) (void)dos::CloseFile(handle);
 }
 
 }  // namespace
@@ -36,11 +48,9 @@ void LoadMainLoopState() { blink_on = false; }
 void KeepMarkerFile() {
   bool found = dos::FindFirst(kMarkerFile, dos::kAttrAnyFile, marker_search) == dos::kOk;
   if (open_recording_count == 0 && !found) {
-    uint16_t handle = 0;
-    CheckedMarkerStep(dos::CreateFile(kMarkerFile, handle));
-    CheckedMarkerStep(dos::CloseFile(handle));
+    CreateMarker();
   } else if (open_recording_count > 0 && found) {
-    CheckedMarkerStep(dos::EraseFile(kMarkerFile));
+    EraseMarker();
   }
 }
 

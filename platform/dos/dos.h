@@ -74,6 +74,9 @@ int CreateFile(std::string_view path, uint16_t& handle);  // an existing file is
 int WriteFile(uint16_t handle, const void* data, uint16_t count);
 int CloseFile(uint16_t handle);
 int EraseFile(std::string_view path);
+// Sets a file's attributes (INT 21h 4301h): read-only, hidden, system and archive. A directory or
+// a volume label cannot be given this way (access denied).
+int SetFileAttr(std::string_view path, uint8_t attr);
 // Writes to standard output (handle 1) or standard error (handle 2).
 int WriteHandle(uint16_t handle, std::string_view text);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Files by handle: INT 21h 3Ch (create), 40h (write), 3Eh (close), 41h (erase).
+// Files by handle: INT 21h 3Ch (create), 40h (write), 3Eh (close); by name: 41h (erase) and
+// 4301h (set attributes).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -174,6 +175,24 @@ int EraseFile(std::string_view path) {
     return errno == ENOENT ? kFileNotFound : kAccessDenied;
   }
   return kOk;
+}
+
+int SetFileAttr(std::string_view path, uint8_t attr) {
+  Kernel::State& state = EnterDos(pc::cost::kDosCallNs);
+  if (attr & (kAttrVolumeId | kAttrDirectory)) return kAccessDenied;
+  SplitPath split;
+  if (SplitDosPath(state, path, split) != kOk || split.last.empty()) return kPathNotFound;
+  std::optional<std::string> name = CanonicalName(split.last);
+  if (!name) return kFileNotFound;
+  host::Resolution target = ResolveOnHost(state, split.dir, &*name);
+  if (!target.parent_exists) return kPathNotFound;
+  if (!target.exists) return kFileNotFound;
+  if (target.is_directory) return kAccessDenied;
+  state.folders.Forget();
+  host::StoreDosAttributes(target.host_path, attr);
+  // The read-only bit is the owner's write permission: a file of another owner keeps it.
+  bool read_only_wanted = attr & kAttrReadOnly;
+  return IsReadOnly(target.host_path) == read_only_wanted ? kOk : kAccessDenied;
 }
 
 }  // namespace dos

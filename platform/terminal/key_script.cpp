@@ -12,6 +12,9 @@
 namespace terminal {
 namespace {
 
+// Far more than any hand-written or generated script of key presses needs.
+constexpr uintmax_t kMaxKeyScriptBytes = 16 * 1024 * 1024;
+
 bool IsLetterOrDigit(char ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
 }
@@ -95,9 +98,20 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
     error = "no file named after '@'";
     return std::nullopt;
   }
-  std::error_code ignored;
+  // Only a regular file of a sensible size: /dev/zero would be read until memory runs out, and
+  // a FIFO would hold the start up for as long as nobody writes to it.
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(path, code)) {
+    error = "cannot read " + Quoted(path) +
+            (std::filesystem::exists(path, code) ? ": not a regular file" : ": no such file");
+    return std::nullopt;
+  }
+  if (std::filesystem::file_size(path, code) > kMaxKeyScriptBytes) {
+    error = Quoted(path) + " is larger than " + std::to_string(kMaxKeyScriptBytes) + " bytes";
+    return std::nullopt;
+  }
   std::ifstream file(path, std::ios::binary);
-  if (!file.is_open() || std::filesystem::is_directory(path, ignored)) {
+  if (!file.is_open()) {
     error = "cannot read " + Quoted(path);
     return std::nullopt;
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal/settings.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -128,17 +130,36 @@ bool LoadScreen(Value value, Loading& loading, std::string& fault) {
   return true;
 }
 
-// An output file must at least have a folder to go into; that it can be written shows only
-// when it is.
+// An output file is a regular file that may be written, or a new one in a folder that may be
+// written: a folder, a device such as /dev/full or a FIFO would swallow the output or block.
 bool CheckOutputFile(std::string_view file, std::string& fault) {
   if (file.empty()) {
     fault = "a file name is missing";
     return false;
   }
-  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  std::string path(file);
   std::error_code ignored;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+  std::filesystem::file_status status = std::filesystem::status(path, ignored);
+  if (std::filesystem::exists(status)) {
+    if (!std::filesystem::is_regular_file(status)) {
+      fault = Quoted(file) +
+              (std::filesystem::is_directory(status) ? " is a folder" : " is not a regular file");
+      return false;
+    }
+    if (access(path.c_str(), W_OK) != 0) {
+      fault = Quoted(file) + " may not be written";
+      return false;
+    }
+    return true;
+  }
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!std::filesystem::is_directory(folder, ignored)) {
     fault = "the folder of " + Quoted(file) + " does not exist";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    fault = "the folder of " + Quoted(file) + " may not be written";
     return false;
   }
   return true;

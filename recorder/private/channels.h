@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recorder/private/recorder_state.h"
+
 namespace linerec {
 
 inline constexpr int kChannels = 8;
@@ -37,6 +39,7 @@ struct ChannelRecord {
   uint8_t recording_open = 0;
   uint8_t panel_left = 0, panel_right = 0, panel_top = 0, panel_bottom = 0;
   uint16_t status_timer = 0;  // ticks since a text that is followed by a second one
+  uint8_t create_error = 0;   // DOS error of the line's last recording that could not be created
 };
 
 extern ChannelRecord channel_table[kChannels];
@@ -54,11 +57,14 @@ inline uint8_t* BlockData(int channel, int block) {
 inline uint16_t& FillCount(int channel, int block) { return fill_count[channel][block - 1]; }
 
 void LoadChannelState();
+// The date and the time of day as one reading from DOS.
+ClockValues ReadDosClock();
 
 void InitChannelTable();
 void ServeChannel();
 void FlushAllChannels();
-void OpenRecording(int channel);
+// The DOS error of the create; the file is open only with kOk.
+int OpenRecording(int channel);
 void CloseRecording(uint16_t& recording_file, uint8_t& recording_open);
 
 }  // namespace linerec

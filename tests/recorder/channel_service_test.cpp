@@ -9,7 +9,10 @@
 
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/pc.h"
 #include "platform/pc/pit.h"
+#include "recorder/private/channels.h"
+#include "tests/platform/dos/dos_fixture.h"
 #include "tests/recorder/raw_frames.h"
 #include "tests/recorder/recorder_world.h"
 
@@ -114,6 +117,82 @@ TEST(RecorderChannelService, FileStartsWhenBlockOneHoldsMoreThan512Bytes) {
       EXPECT_EQ(files[0].bytes.size(), 513u);
     }
   }
+}
+
+// DOS gives the date and the time in two calls. Read at every moment around midnight, each on
+// a machine of its own (virtual time only moves forward), the clock is always a moment that
+// was: never the old day with the new time.
+TEST(RecorderClockReading, ReadingAcrossMidnightGivesTheNewDateWithTheNewTime) {
+  const linerec::ClockValues before{2005, 3, 7, 23, 59, 59};
+  const linerec::ClockValues after{2005, 3, 8, 0, 0, 0};
+  constexpr int64_t kMidnightNs = 1'000'000'000;
+  testing_support::TempFolder drive;
+  for (int64_t at_ns = kMidnightNs - 300'000; at_ns < kMidnightNs + 100'000; at_ns += 5'000) {
+    pc::Machine machine(pc::MachineOptions{testing_support::LocalSeconds(2005, 3, 7, 23, 59, 59)});
+    pc::MachineScope machine_scope(machine);
+    bios::PowerOn(machine);
+    dos::KernelOptions options;
+    options.drives.Map('C', drive.Path());
+    dos::Kernel kernel(machine, std::move(options));
+    dos::KernelScope kernel_scope(kernel);
+    machine.RunUntil(at_ns);
+    pc::DisableInterrupts();
+    linerec::ClockValues read = linerec::ReadDosClock();
+    pc::EnableInterrupts();
+    EXPECT_TRUE(read == before || read == after)
+        << (at_ns - kMidnightNs) << " ns: " << read.day << ". " << read.hour << ":" << read.minute;
+  }
+}
+
+// A call that begins where the last one ended, in block 2, needs its own 512 bytes and no more:
+// a quiet call of 600 code values after a long one is kept, one of 400 is not.
+TEST(RecorderChannelService, ThresholdIsTheCallsOwnWhereverInTheRingItBegins) {
+  World world;
+  RawStream raw;
+  std::vector<uint8_t> first = DistinctSamples(1200);
+  std::vector<uint8_t> second = DistinctSamples(600, 7);
+  raw.Samples(0, first);
+  raw.Quiet(1.5);
+  raw.Samples(0, second);
+  raw.Quiet(1.5);
+  raw.Samples(0, DistinctSamples(400, 50));
+  world.BoxRaw(raw.Bytes());
+  world.RunAndExitAt(9.0);
+  std::vector<RecordingFile> files = world.Recordings(0);
+  ASSERT_EQ(files.size(), 2u);
+  std::vector<std::vector<uint8_t>> expected = ExpectedRecordings({first, second});
+  EXPECT_EQ(files[0].decoded.samples, expected[0]);
+  EXPECT_EQ(files[1].decoded.samples, expected[1]);
+}
+
+// A file where C:\2 should be: line 2's calls cannot be created, the panel says so, and the
+// calls on lines 1 and 3 that run meanwhile are recorded whole. Once the folder is there, line
+// 2's next call is recorded.
+TEST(RecorderChannelService, RecordingThatCannotBeCreatedCostsThatCallOnly) {
+  World world;
+  std::string blocker = world.Folder('C') + "/2";
+  std::ofstream(blocker) << "not a folder";
+  world.BoxScript("2 1 6 noise:1\n2 3 6 noise:3\n3 2 2 noise:2\n12 2 2 noise:4\n");
+  world.Computer().Box()->RecordSentSamples(true);
+  StatusLog log;
+  log.Watch(world, 1, 1.0, 11.0);
+  world.Computer().At(10.0, [&] {
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+  });
+  world.RunAndExitAt(16.0);
+  EXPECT_EQ(world.Computer().StandardError().find("Runtime error"), std::string::npos);
+  const Status failed = Field(" Ошибка записи 3", 0x4E);
+  EXPECT_EQ(log.states, (std::vector<Status>{kOff, kLifted, failed}));
+  for (int line : {1, 3}) {
+    std::vector<RecordingFile> files = world.Recordings(line - 1);
+    ASSERT_EQ(files.size(), 1u) << line;
+    EXPECT_EQ(files[0].decoded.samples,
+              ExpectedRecordings(SentCalls(world.Computer(), world.BoxProgram(), line))[0]);
+  }
+  std::vector<RecordingFile> line_two = world.Recordings(1);
+  ASSERT_EQ(line_two.size(), 1u);
+  EXPECT_GT(line_two[0].decoded.samples.size(), 7860u);
 }
 
 // While the call lasts the file grows by whole blocks; at its end by the partial block.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/recording_format.h"
+#include "fuzz/recorder_frame_harness.h"
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
 #include "tests/recorder/raw_frames.h"
@@ -205,6 +206,24 @@ TEST(RecorderFrameProcessing, DiskFarBehindDropsTheNewestAudioAndKeepsFilesConsi
     EXPECT_GT(prefix, 7860u);
     EXPECT_TRUE(std::equal(got.begin() + long(prefix), got.end(),
                            expected.end() - long(got.size() - prefix)));
+  }
+}
+
+// While the box falls silent on a line that has just been put down, every pair of that line is
+// passed over whole: sample bytes 0..7 must not be read as channels and start calls there.
+TEST(RecorderFrameProcessing, PutDownLinePassesOverItsWholePairs) {
+  recorder_harness::FrameHarness harness;
+  linerec::channel_table[0].state = linerec::kHandsetPutDown;
+  std::vector<uint8_t> record = {0xFF, 0xFF, 0xFF, 0xFF};
+  for (int pair = 0; pair < 112; ++pair) {
+    record.push_back(0);
+    record.push_back(uint8_t(pair % 8));
+  }
+  harness.Interrupt(record);
+  for (int c = 1; c < linerec::kChannels; ++c) {
+    EXPECT_EQ(linerec::channel_table[c].state, linerec::kIdle) << c;
+    for (int block = 1; block <= linerec::kBlocksPerChannel; ++block)
+      EXPECT_EQ(linerec::FillCount(c, block), 0) << c;
   }
 }
 

@@ -6,8 +6,8 @@
 //
 // The coder writes a value only when the next different one arrives, and its state belongs to the
 // channel: a call's last run opens the next call's file (or is never written). A call gets a file
-// only when block 1 of its channel has held more than 512 bytes; the call starts in whatever
-// block the one before ended in, so the blocks from there to block 4 fill first.
+// only when it has coded more than 512 bytes, signature included, wherever in its channel's four
+// blocks it began.
 #pragma once
 
 #include <algorithm>
@@ -17,8 +17,6 @@
 namespace recorder_check {
 
 inline constexpr int kSignatureBytes = 16;
-inline constexpr int kBlockBytes = 1024;
-inline constexpr int kBlocksPerChannel = 4;
 inline constexpr int kRecordingThresholdBytes = 512;
 inline constexpr int kMaxRunLength = 127;
 
@@ -50,19 +48,14 @@ class LineModel {
       pending_ = sample;
       run_ = 1;
     }
-    // Blocks fill to exactly 1024 bytes each before the next is taken.
-    int64_t block_one_at =
-        int64_t((kBlocksPerChannel + 1 - block_) % kBlocksPerChannel) * kBlockBytes;
-    file.has_file = coded > block_one_at + kRecordingThresholdBytes;
+    file.has_file = coded > kRecordingThresholdBytes;
     file.file_bytes = coded;
-    block_ = int((block_ - 1 + (coded - 1) / kBlockBytes) % kBlocksPerChannel) + 1;
     return file;
   }
 
  private:
   int pending_ = -1;
   int run_ = 0;
-  int block_ = 1;  // the block the channel's next call starts in
 };
 
 inline std::vector<ExpectedFile> ExpectedFiles(const std::vector<std::vector<uint8_t>>& calls) {

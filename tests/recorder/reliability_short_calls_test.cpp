@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Many calls around the length that starts a recording, on all eight lines: each leaves a file
-// exactly when block 1 of its channel held more than 512 bytes (a call starts in the block the
-// one before ended in), and every file holds exactly its call, the carried-over run included.
+// exactly when it coded more than 512 bytes, whichever block of its channel it began in, and
+// every file holds exactly its call, the carried-over run included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,16 +16,17 @@
 namespace recorder_test {
 namespace {
 
-TEST(RecorderShortCalls, FileExactlyWhenBlockOneHeldMoreThan512BytesAndNothingLost) {
+TEST(RecorderShortCalls, FileExactlyWhenTheCallCodedMoreThan512BytesAndNothingLost) {
   constexpr double kEndSeconds = 90;
   std::mt19937 random(7131);
   std::string script;
   char line_text[96];
   for (int line = 1; line <= 8; ++line) {
     for (double at = 1.0 + 0.1 * line; at < kEndSeconds - 3;) {
-      // Noise fills about a byte a sample: from well under 512 bytes to the 3584 that a call
-      // starting in block 2 needs before block 1 has its 512.
-      double duration = 0.02 + 0.5 * std::uniform_real_distribution<double>(0, 1)(random);
+      // Noise fills about a byte a sample: from well under 512 bytes to a few blocks, so that
+      // calls begin in every block of their channel.
+      double spread = random() % 2 == 0 ? 0.1 : 0.5;
+      double duration = 0.02 + spread * std::uniform_real_distribution<double>(0, 1)(random);
       const char* source = random() % 4 == 0 ? "tone:%u" : "noise:%u";
       char source_text[32];
       std::snprintf(source_text, sizeof source_text, source, 300 + random() % 3000);

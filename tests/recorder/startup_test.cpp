@@ -167,17 +167,43 @@ TEST(RecorderMainLoop, ExistingReadOnlyMarkerIsLeftAlone) {
   EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
-// A fatal error in the main loop: C: is not there for the marker file.
-TEST(RecorderMainLoop, FatalErrorAfterInstallingGivesBackVectorsAndMasksFirst) {
+// A marker the recorder may not erase as it stands never costs a call: a read-only one loses
+// its attribute and goes while the recording is open, a folder of its name is left alone.
+TEST(RecorderMainLoop, MarkerThatCannotBeErasedAsItStandsNeverStopsRecording) {
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "read-only file");
+    World world;
+    std::string marker = world.Folder('C') + "/11$$.DAT";
+    if (folder) {
+      ASSERT_EQ(::mkdir(marker.c_str(), 0755), 0);
+    } else {
+      std::ofstream(marker) << "kept";
+      ::chmod(marker.c_str(), 0444);
+    }
+    world.BoxScript("2 1 3 noise:1\n8 1 3 noise:2\n");
+    bool present_during_call = true;
+    world.Computer().At(4.0, [&] { present_during_call = world.FileExists("11$$.DAT"); });
+    world.RunAndExitAt(14.0);
+    EXPECT_EQ(world.Computer().StandardError().find("Runtime error"), std::string::npos);
+    EXPECT_EQ(world.Recordings(0).size(), 2u);
+    for (const RecordingFile& file : world.Recordings(0))
+      EXPECT_GT(file.decoded.samples.size(), 2u * 7860);
+    struct stat info {};
+    ASSERT_EQ(::stat(marker.c_str(), &info), 0);
+    EXPECT_EQ(S_ISDIR(info.st_mode), folder);
+    EXPECT_EQ(present_during_call, folder);
+  }
+}
+
+// Without a drive C: there is no marker file, and the lines on D: are recorded all the same.
+TEST(RecorderMainLoop, NoDriveCForTheMarkerStillRecordsOnTheRecordingDrive) {
   World world(false);
   world.MapDrive('D');
-  pc::Machine& machine = world.Computer().Machine();
-  MachineHooks before = MachineHooks::Of(machine);
-  int status = world.Run({"4"});
-  EXPECT_EQ(status, 3);  // path not found
+  world.BoxScript("2 1 3 noise:1\n");
+  world.RunAndExitAt(8.0, {"4"});
   EXPECT_TRUE(ChannelDirectoriesOn(world, 'D'));
-  MachineHooks::Of(machine).ExpectSameAs(before);
-  EXPECT_NE(world.Computer().StandardError().find("Runtime error"), std::string::npos);
+  EXPECT_EQ(world.Recordings(0, 'D').size(), 1u);
+  EXPECT_EQ(world.Computer().StandardError().find("Runtime error"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include "platform/terminal/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -147,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"PC_KEYS", "1 <Foo>", "PC_KEYS: line 1: unknown key '<Foo>'"},
         BadSetting{"PC_KEYS", "1 5;soon 6", "PC_KEYS: line 2: "},
         BadSetting{"PC_KEYS", "@{}/none.txt", "PC_KEYS: cannot read"},
+        BadSetting{"PC_KEYS", "@/dev/zero", "PC_KEYS: cannot read '/dev/zero': not a regular file"},
+        BadSetting{"PC_SPEAKER_LOG", "/dev/full",
+                   "PC_SPEAKER_LOG: '/dev/full' is not a regular file"},
         BadSetting{"PC_DISK_FREE", "C=lots", "PC_DISK_FREE: the free bytes of C"},
         BadSetting{"PC_DISK_FREE", "C=-1", "PC_DISK_FREE: the free bytes of C"},
         BadSetting{"PC_DISK_FREE", "C=99999999999999999999", "PC_DISK_FREE: the free bytes of C"},
@@ -164,6 +171,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"PC_SPEAKER_LOG", "{}/no/speaker.log", "PC_SPEAKER_LOG: the folder of"},
         BadSetting{"LINEBOX", "bogus", "LINEBOX: "},
         BadSetting{"LINEBOX", "script:{}/none.txt", "LINEBOX: "}));
+
+// What would hang the start or swallow the output: a FIFO, a folder, a key file without end.
+TEST_F(SettingsTest, KeyFilesAndOutputFilesMustBeRegularFiles) {
+  std::string fifo = folder / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string huge = folder / "huge.keys";
+  { std::ofstream(huge) << "1 5837<Enter>\n"; }
+  ASSERT_EQ(truncate(huge.c_str(), 17 << 20), 0);  // sparse: nothing is written
+  const std::vector<std::array<std::string, 3>> rows = {
+      {"PC_KEYS", "@" + fifo, "PC_KEYS: cannot read '" + fifo + "': not a regular file"},
+      {"PC_KEYS", "@" + folder.Path(),
+       "PC_KEYS: cannot read '" + folder.Path() + "': not a regular file"},
+      {"PC_KEYS", "@" + huge, "PC_KEYS: '" + huge + "' is larger than 16777216 bytes"},
+      {"PC_SPEAKER_LOG", folder.Path(), "PC_SPEAKER_LOG: '" + folder.Path() + "' is a folder"},
+      {"PC_SPEAKER_LOG", fifo, "PC_SPEAKER_LOG: '" + fifo + "' is not a regular file"},
+      {"PC_SCREEN_DUMP", fifo + "@1", "PC_SCREEN_DUMP: '" + fifo + "' is not a regular file"},
+  };
+  for (const auto& [name, value, line] : rows) {
+    env.erase("PC_KEYS");
+    env.erase("PC_SPEAKER_LOG");
+    env.erase("PC_SCREEN_DUMP");
+    env[name] = value;
+    EXPECT_FALSE(Load()) << value;
+    EXPECT_EQ(error, line);
+  }
+  env.erase("PC_SCREEN_DUMP");
+  env["PC_SPEAKER_LOG"] = folder / "speaker.log";
+  env["PC_KEYS"] = "1 5837<Enter>";
+  EXPECT_TRUE(Load()) << error;
+}
 
 TEST_F(SettingsTest, NoHomeAndNoDrivesIsAFaultOfTheDriveMap) {
   env.clear();
