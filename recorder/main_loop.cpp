@@ -43,7 +43,10 @@ void CreateMarker() {
 
 }  // namespace
 
-void LoadMainLoopState() { blink_on = false; }
+void LoadMainLoopState() {
+  blink_on = false;
+  marker_search = {};
+}
 
 void KeepMarkerFile() {
   bool found = dos::FindFirst(kMarkerFile, dos::kAttrAnyFile, marker_search) == dos::kOk;

@@ -11,15 +11,18 @@ namespace {
 // the recorder; the first name is used as the DOS create call replaces it.
 constexpr int kMaxNameSteps = 60;
 
+// Drive number N from 1 up is the N-th letter: 1 = A:, 3 = C:.
+constexpr char kLetterBeforeA = 'A' - 1;
+
 bool NameTaken(const std::string& path) {
-  static dos::SearchRec search;
+  dos::SearchRec search{};
   return dos::FindFirst(path, dos::kAttrAnyFile, search) == dos::kOk;
 }
 
 }  // namespace
 
 std::string ChannelDirectory(int channel) {
-  char drive = recording_drive_number == 0 ? 'C' : char(64 + recording_drive_number);
+  char drive = recording_drive_number == 0 ? 'C' : char(kLetterBeforeA + recording_drive_number);
   std::string directory;
   directory += drive;
   directory += ":\\";

@@ -14,7 +14,10 @@ namespace {
 
 constexpr uint16_t kKeyboardStatus3 = 0x96;  // bit 1: the last byte was the E0 prefix
 constexpr uint8_t kLastWasE0 = 0x02;
-constexpr uint8_t kPauseBytesPending = 0xC0;  // bits 7..6 of status 3: bytes of Pause to skip
+// Bits 7..6 of status 3 count the bytes of the Pause key's E1 1D 45 still to be skipped.
+constexpr uint8_t kPauseBytesPending = 0xC0;
+constexpr uint8_t kOnePauseByte = 0x40;
+constexpr uint8_t kTwoPauseBytes = 0x80;
 constexpr uint8_t kRightShiftBit = 0x01;
 constexpr uint8_t kLeftShiftBit = 0x02;
 constexpr uint8_t kCtrlBit = 0x04;
@@ -63,8 +66,8 @@ void ToggleOrHold(uint8_t code, bool released, uint8_t& flags) {
 }
 
 uint8_t CharacterOf(uint8_t code, uint8_t flags) {
-  if (code >= 0x47 && code <= scan::kLastKeypad) {
-    return (flags & kNumLockBit) ? uint8_t(scan::kKeypad[code - 0x47]) : 0;
+  if (code >= scan::kFirstKeypad && code <= scan::kLastKeypad) {
+    return (flags & kNumLockBit) ? uint8_t(scan::kKeypad[code - scan::kFirstKeypad]) : 0;
   }
   if (code >= sizeof(scan::kPlain)) return 0;
   bool shifted = flags & (kLeftShiftBit | kRightShiftBit);
@@ -89,7 +92,7 @@ void CtrlBreak() {
 void HandleScanCode(uint8_t code) {
   uint8_t status3 = pc::PeekByte(kDataSegment, kKeyboardStatus3);
   if (status3 & kPauseBytesPending) {
-    pc::PokeByte(kDataSegment, kKeyboardStatus3, uint8_t(status3 - 0x40));
+    pc::PokeByte(kDataSegment, kKeyboardStatus3, uint8_t(status3 - kOnePauseByte));
     return;
   }
   if (code == pc::kExtendedPrefix) {
@@ -97,7 +100,7 @@ void HandleScanCode(uint8_t code) {
     return;
   }
   if (code == scan::kPausePrefix) {
-    pc::PokeByte(kDataSegment, kKeyboardStatus3, uint8_t(status3 | 0x80));  // two more bytes
+    pc::PokeByte(kDataSegment, kKeyboardStatus3, uint8_t(status3 | kTwoPauseBytes));
     return;
   }
   bool extended = status3 & kLastWasE0;

@@ -31,7 +31,6 @@ class KeyboardController {
 
   // Queues bytes as the keyboard sends them (make codes, break codes, prefixes).
   void Send(uint8_t scan_code);
-  bool OutputFull() const { return output_full_; }
   size_t Waiting() const { return queue_.size(); }
 
  private:

@@ -104,7 +104,6 @@ class Machine {
   EventQueue events_;
   bool interrupt_flag_ = true;
   bool intr_ = false;
-  int delivering_ = 0;
   std::array<InterruptHandler, 256> vectors_{};
   std::vector<uint8_t> memory_;
   PortBus ports_;

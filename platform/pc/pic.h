@@ -30,16 +30,12 @@ class Pic {
   // An edge on IRQ line 0..15.
   void RaiseIrq(int line);
 
-  bool IntrAsserted() const { return intr_; }
   // INTA: the vector of the highest-priority request, which moves from IRR to ISR.
   uint8_t Acknowledge();
 
   uint8_t MasterMask() const { return chips_[0].imr; }
   uint8_t SlaveMask() const { return chips_[1].imr; }
   uint8_t MasterInService() const { return chips_[0].isr; }
-  uint8_t SlaveInService() const { return chips_[1].isr; }
-  uint8_t MasterRequests() const { return chips_[0].irr; }
-  uint8_t SlaveRequests() const { return chips_[1].irr; }
   void SetMasks(uint8_t master, uint8_t slave);
 
  private:

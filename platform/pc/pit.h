@@ -36,7 +36,6 @@ class Pit {
   void PowerOn();
   // Time of the `index`-th tick after channel 0 was last loaded.
   int64_t TickTimeNs(uint64_t index) const;
-  uint32_t Channel0Divisor() const { return channel0_divisor_; }
 
   bool SpeakerOn() const { return speaker_on_; }
   double SpeakerHz() const;

@@ -17,7 +17,8 @@ inline constexpr uint8_t kCapsLock = 0x3A;
 inline constexpr uint8_t kNumLock = 0x45;
 inline constexpr uint8_t kScrollLock = 0x46;  // after E0 and with Ctrl held: Break
 inline constexpr uint8_t kPausePrefix = 0xE1;
-inline constexpr uint8_t kLastKeypad = 0x53;
+inline constexpr uint8_t kFirstKeypad = 0x47;  // keypad 7 / Home
+inline constexpr uint8_t kLastKeypad = 0x53;   // keypad . / Del
 
 // Plain and shifted characters of the main keys, 0 for keys that give none.
 // clang-format off
@@ -32,7 +33,7 @@ inline constexpr char kShifted[0x3A] = {
     'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
     'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
 // clang-format on
-// Keypad 0x47..0x53 with Num Lock on.
+// Keypad kFirstKeypad..kLastKeypad with Num Lock on.
 inline constexpr char kKeypad[13] = {'7', '8', '9', '-', '4', '5', '6',
                                      '+', '1', '2', '3', '0', '.'};
 
