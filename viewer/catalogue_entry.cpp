@@ -2,15 +2,23 @@
 #include "viewer/catalogue_entry.h"
 
 #include "common/code_table.h"
+#include "platform/host/code_pages.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/vcl/sys_utils.h"
 
 namespace viewer {
 namespace {
 
+// A host character that the code page lacks still takes one character's place; '?' is not in
+// the code table, not a digit and not a full stop, so it reads as a character without a code.
+constexpr char kCharacterWithoutCode = '?';
+
+// The rules count characters of the Windows Cyrillic code page, in which the old viewer saw its
+// names; the host spells them in UTF-8, where a Cyrillic letter takes two bytes.
 std::string LastComponentUpper(std::string_view path) {
   size_t cut = path.find_last_of("\\/:");
-  std::string name(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  std::string name = host::Utf8ToCp1251(cut == std::string_view::npos ? path : path.substr(cut + 1),
+                                        kCharacterWithoutCode);
   for (char& ch : name) {
     if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
   }
@@ -34,13 +42,13 @@ std::optional<DateTime> DecodeDate(std::string_view name) {
   return date;
 }
 
-// Two characters read as a decimal number the way the old run-time's Val did for these names:
-// one leading blank skipped, digits up to the first other character; a sign makes the number
-// unusable (-1).
+// Two characters read as a decimal number: one leading blank skipped, digits up to the first
+// other character, none giving 0. A minus sign in the field's first place would make the number
+// negative and the moment invalid (-1); after the blank it merely ends a number of no digits.
 int DecimalField(char first, char second) {
   const char field[2] = {first, second};
+  if (field[0] == '-') return -1;
   int at = field[0] == ' ' ? 1 : 0;
-  if (at < 2 && field[at] == '-') return -1;
   int value = 0;
   for (; at < 2 && field[at] >= '0' && field[at] <= '9'; ++at)
     value = value * 10 + (field[at] - '0');
@@ -92,6 +100,10 @@ std::optional<DateTime> DirectoryDate(std::string_view directory_path) {
   std::string name = LastComponentUpper(directory_path);
   if (name.size() < 3) return kUndatedStart;
   return DecodeDate(name);
+}
+
+size_t CodePageLength(std::string_view host_path) {
+  return host::Utf8ToCp1251(host_path, kCharacterWithoutCode).size();
 }
 
 std::string FormatCatalogueTime(const DateTime& time) {

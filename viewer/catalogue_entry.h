@@ -15,16 +15,21 @@ namespace viewer {
 
 using DateTime = common::RecordingTime;
 
+// Names are read as the code page spells them, a character it lacks being one without a code.
 // Names of the wrong length, and the year of a character outside the code table, still give a
 // start (1 January 1900; 1999); anything else that cannot be a moment of the calendar gives
-// nothing: a character outside the table for month, day or hour, a minus sign before the minutes
-// or seconds, a day its month does not have. Such files are not listed.
+// nothing: a character outside the table for month, day or hour, a minus sign opening the
+// minutes or seconds (after a blank it ends a number of no digits: 0), a day its month does not
+// have. Such files are not listed.
 std::optional<DateTime> RecordingStart(std::string_view file_name);
 // The same rules for the first three characters of a directory's last component; names shorter
 // than that date from 1 January 1900. A directory of no valid date is not searched.
 std::optional<DateTime> DirectoryDate(std::string_view directory_path);
 
 inline constexpr DateTime kUndatedStart = {1900, 1, 1, 0, 0, 0};
+
+// The length of a UTF-8 path in characters of the code page (a character it lacks counts one).
+size_t CodePageLength(std::string_view host_path);
 
 // "dd.mm.yy hh:nn:ss".
 std::string FormatCatalogueTime(const DateTime& time);

@@ -20,13 +20,14 @@ std::string EntryDirectory(const ChannelDirectoryTable& table, int index) {
   return host::Cp1251ToUtf8(std::string(entry, end));
 }
 
-bool StoreEntryDirectory(ChannelDirectoryTable& table, int index, const std::string& path) {
+StoreOutcome StoreEntryDirectory(ChannelDirectoryTable& table, int index, const std::string& path) {
+  if (!host::FirstCharacterOutsideCp1251(path).empty()) return StoreOutcome::kNotInCodePage;
   std::string ansi = host::Utf8ToCp1251(path);
-  if (ansi.size() > kMaxEntryCharacters) return false;
+  if (ansi.size() > kMaxEntryCharacters) return StoreOutcome::kTooLong;
   uint8_t* entry = &table[size_t(index) * kEntryBytes];
   std::memcpy(entry, ansi.data(), ansi.size());
   entry[ansi.size()] = 0;
-  return true;
+  return StoreOutcome::kStored;
 }
 
 }  // namespace viewer

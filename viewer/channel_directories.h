@@ -24,8 +24,10 @@ ChannelDirectoryTable DefaultChannelDirectoryTable();
 
 // Entry `index` (0 to 7) up to its first zero byte, as UTF-8.
 std::string EntryDirectory(const ChannelDirectoryTable& table, int index);
-// Stores a UTF-8 path with its zero byte; the rest of the entry stays. A path of more than 255
-// characters in the code page does not fit and is refused (false): the entry keeps its old path.
-bool StoreEntryDirectory(ChannelDirectoryTable& table, int index, const std::string& path);
+enum class StoreOutcome { kStored, kTooLong, kNotInCodePage };
+// Stores a UTF-8 path with its zero byte; the rest of the entry stays. A path with a character
+// the code page lacks (it would be stored as some other directory's name), or of more than 255
+// characters in the code page, is refused: the entry keeps its old path.
+StoreOutcome StoreEntryDirectory(ChannelDirectoryTable& table, int index, const std::string& path);
 
 }  // namespace viewer

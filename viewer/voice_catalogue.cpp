@@ -59,7 +59,7 @@ void TFrmVoice::ScanChannel(int channel, const SelectionBounds& bounds) {
   for (const TDirectory& directory : *search_directories_) {
     std::optional<DateTime> date = DirectoryDate(directory.full_path);
     bool dated = date && PassesDateTest(bounds, *date);
-    if (dated || directory.full_path.size() == kChannelDirectoryPathLength) {
+    if (dated || CodePageLength(directory.full_path) == kChannelDirectoryPathLength) {
       ScanDirectory(channel, directory.full_path, bounds);
     }
   }

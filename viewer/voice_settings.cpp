@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Start-up and shut-down, and each channel's directory: chosen with the drive box and the
 // directory list, stored in the settings file in the start directory.
+#include "platform/host/code_pages.h"
 #include "viewer/conversion.h"
 #include "viewer/private/file_services.h"
 #include "viewer/voice.h"
@@ -9,6 +10,22 @@ namespace viewer {
 namespace {
 
 constexpr const char* kSettingsFileName = "BegDir.Ini";
+
+std::string RefusalReason(StoreOutcome outcome, const std::string& path) {
+  if (outcome == StoreOutcome::kNotInCodePage) {
+    return "в пути «" + path + "» есть знак «" + host::FirstCharacterOutsideCp1251(path) +
+           "», которого нет в кириллической кодовой странице Windows (1251)";
+  }
+  return "путь длиннее " + std::to_string(kMaxEntryCharacters) +
+         " знаков не помещается в файл настроек";
+}
+
+void ShowRefusal(StoreOutcome outcome, const std::string& path, int channel,
+                 const std::string& kept) {
+  std::string text = "Каталог не запомнен: " + RefusalReason(outcome, path) + ".\nКанал " +
+                     std::to_string(channel) + " сохраняет прежний каталог «" + kept + "».";
+  vcl::Application().MessageBox(text, "Ошибка пути", vcl::MB_OK | vcl::MB_ICONERROR);
+}
 
 }  // namespace
 
@@ -83,12 +100,18 @@ void TFrmVoice::RgDirChanClick() {
 void TFrmVoice::DriveComboBox1Change() { DirectoryListBox1.SetDrive(DriveComboBox1.Drive()); }
 void TFrmVoice::DirectoryListBox1Change() { DriveComboBox1.SetDrive(DirectoryListBox1.Drive()); }
 
-// A path too long for its 256-byte entry is not stored; the channel keeps its old directory
-// rather than a cut-off one that would name some other directory.
+// A path too long for its 256-byte entry, or with a character the code page cannot write, is
+// not stored: the channel keeps its old directory rather than a cut-off or '?'-spelt one that
+// names some other directory, or none, and whose recordings would silently drop out of the list.
 void TFrmVoice::BitBtn1Click() {
   int index = RgDirChan.ItemIndex();
   if (index < 0 || index >= kChannelCount) return;
-  if (!StoreEntryDirectory(directory_table_, index, DirectoryListBox1.Directory())) return;
+  const std::string directory = DirectoryListBox1.Directory();
+  StoreOutcome outcome = StoreEntryDirectory(directory_table_, index, directory);
+  if (outcome != StoreOutcome::kStored) {
+    ShowRefusal(outcome, directory, index + 1, EntryDirectory(directory_table_, index));
+    return;
+  }
   WriteDirectoryTable(InStartDirectory(kSettingsFileName));
 }
 

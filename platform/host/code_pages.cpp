@@ -176,4 +176,15 @@ std::string Utf8ToCp1251(std::string_view text, char replacement) {
   return FromUtf8(text, replacement, Cp1251ByteOf);
 }
 
+std::string FirstCharacterOutsideCp1251(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    char32_t character = DecodeUtf8(text, pos);
+    if (character == kInvalid || Cp1251ByteOf(character) < 0) {
+      return std::string(text.substr(start, pos - start));
+    }
+  }
+  return {};
+}
+
 }  // namespace host

@@ -20,6 +20,9 @@ std::string Utf8ToCp866(std::string_view text, char replacement = '?');
 char32_t Cp1251ToUnicode(uint8_t byte);
 std::string Cp1251ToUtf8(std::string_view text);
 std::string Utf8ToCp1251(std::string_view text, char replacement = '?');
+// The first character of `text` that code page 1251 has no byte for, as UTF-8 (of a malformed
+// sequence, its first byte); empty when the code page can write every character.
+std::string FirstCharacterOutsideCp1251(std::string_view text);
 
 // UTF-8 of one character.
 std::string EncodeUtf8(char32_t character);

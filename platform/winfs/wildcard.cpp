@@ -6,6 +6,21 @@
 #include "platform/winfs/private/windows_path.h"
 
 namespace winfs {
+namespace {
+
+// Names are UTF-8, where one character takes one to four bytes; a `?` stands for a character.
+// A byte that opens no well-formed sequence counts as a character of its own.
+size_t CharacterBytes(std::string_view name, size_t p) {
+  const uint8_t lead = uint8_t(name[p]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (p + length > name.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((uint8_t(name[p + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+}  // namespace
 
 WindowsPattern::WindowsPattern(std::string_view pattern) {
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -52,7 +67,7 @@ bool WindowsPattern::Matches(std::string_view name) const {
           break;
         }
         case Op::kQuestion:
-          next_[(p == n || name[p] == '.') ? p : p + 1] = 1;
+          next_[(p == n || name[p] == '.') ? p : p + CharacterBytes(name, p)] = 1;
           break;
         case Op::kDot:
           if (p < n && name[p] == '.') next_[p + 1] = 1;

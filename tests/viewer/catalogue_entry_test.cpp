@@ -35,6 +35,10 @@ TEST(RecordingStart, DecodesNamesAsTheRecorderWritesThem) {
       {"K5F9 705.1", "15.05.20 09:07:05"},
       {"K5F9XX05.1", "15.05.20 09:00:05"},
       {"K5F930 9.1", "15.05.20 09:30:09"},
+      // A blank then a minus: the blank is skipped and the minus ends a number of no digits.
+      {"K5F9 -05.1", "15.05.20 09:00:05"},
+      {"K5F930 -.1", "15.05.20 09:30:00"},
+      {"K5F93-05.1", "15.05.20 09:03:05"},
       {"K5F9300.1", "01.01.00 00:00:00"},
       {"K5F930055.1", "01.01.00 00:00:00"},
       {"K5F93005", "01.01.00 00:00:00"},
@@ -47,6 +51,27 @@ TEST(RecordingStart, DecodesNamesAsTheRecorderWritesThem) {
       {"K2U93005.1", "none"},  // 30 February
       {"K2T93005.1", "29.02.20 09:30:05"},
       {"J2T93005.1", "none"},  // 2018 had no 29 February
+  };
+  for (const Row& row : rows) EXPECT_EQ(Shown(RecordingStart(row.name)), row.start) << row.name;
+}
+
+// Host names arrive in UTF-8; the rules count characters of the Windows Cyrillic code page, where
+// Я (two bytes of UTF-8) is one character, and ü, which the code page lacks, one without a code.
+TEST(RecordingStart, CountsCharactersOfTheCodePageNotBytes) {
+  struct Row {
+    const char* name;
+    const char* start;
+  } rows[] = {
+      {"Я5F93005.1", "15.05.99 09:30:05"},
+      {"C:\\Записи\\Я5F93005.1", "15.05.99 09:30:05"},
+      {"ü5F93005.1", "15.05.99 09:30:05"},
+      {"😀5F93005.1", "15.05.99 09:30:05"},
+      {"K5F9Я705.1", "15.05.20 09:00:05"},
+      {"K5F9300ü.1", "15.05.20 09:30:00"},
+      {"KЯF93005.1", "none"},
+      {"K5Fü3005.1", "none"},
+      {"K5F930Я.1", "01.01.00 00:00:00"},
+      {"K5F93005Я.1", "01.01.00 00:00:00"},
   };
   for (const Row& row : rows) EXPECT_EQ(Shown(RecordingStart(row.name)), row.start) << row.name;
 }
@@ -65,6 +90,10 @@ TEST(DirectoryDate, ReadsTheFirstThreeCharactersOfTheLastComponent) {
       {"C:\\K F", "none"},
       {"C:\\KDЖ", "none"},
       {"C:\\K2U", "none"},
+      {"C:\\ЯAB", "11.10.99 00:00:00"},
+      {"C:\\REC\\üAB.OLD", "11.10.99 00:00:00"},
+      {"C:\\ЯA", "01.01.00 00:00:00"},
+      {"C:\\AЯB", "none"},
   };
   for (const Row& row : rows) EXPECT_EQ(Shown(DirectoryDate(row.path)), row.date) << row.path;
 }

@@ -57,6 +57,27 @@ TEST_F(CatalogueScan, OneCharacterDirectoryUnderTheRootIsSearchedItself) {
   EXPECT_EQ(ListedPaths(w), Strings({"C:\\3\\K5F93005.3"}));
 }
 
+// Cyrillic names are measured in characters of the code page: Я is a one-character directory
+// under the root, ЯAB dates from 11 October 1999 (Я has no code), and so does a recording named
+// ЯAB93005.1.
+TEST_F(CatalogueScan, NamesAreMeasuredInCharactersOfTheCodePage) {
+  WriteBytes(HostC() / "ЯAB" / "ЯAB93005.1", {2});
+  WriteBytes(HostC() / "Я" / "#AB80000.1", {2});
+  WriteBytes(HostC() / "ЯB" / "#AB80001.1", {2});  // dates from 1900: out of range
+  WriteBytes(HostC() / "1" / "K5F9 -05.1", {2});
+  viewer::TFrmVoice& w = Open();
+  SetDates(w, 1999y / 10 / 11, 2020y / 5 / 15);
+  w.ChBx1.SetChecked(true);
+  w.BtnFormList.Click();
+  EXPECT_EQ(ListedPaths(w),
+            Strings({"c:\\1\\K5F9 -05.1", "c:\\Я\\#AB80000.1", "c:\\ЯAB\\ЯAB93005.1"}));
+  Strings starts;
+  for (int i = 0; i < w.LBListFiles.Items().Count(); ++i) {
+    starts.push_back(w.LBListFiles.Items()[i].substr(3, 17));
+  }
+  EXPECT_EQ(starts, Strings({"15.05.20 09:00:05", "11.10.99 08:00:00", "11.10.99 09:30:05"}));
+}
+
 TEST_F(CatalogueScan, SortsTheWholeListAcrossChannels) {
   WriteBytes(HostC() / "1" / "K5F93005.1", std::vector<uint8_t>(10, 2));
   WriteBytes(HostC() / "1" / "K5F80000.1", std::vector<uint8_t>(999, 2));

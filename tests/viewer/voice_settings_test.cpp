@@ -92,6 +92,43 @@ TEST_F(ChannelDirectories, TooLongADirectoryIsRefusedAndTheEntryKeepsItsPath) {
   EXPECT_EQ(viewer::EntryDirectory(w.DirectoryTable(), 3), "c:\\");
 }
 
+// A path the entry cannot hold as it is, too long or with a character outside the code page, is
+// not stored: the entry and the settings file keep the old directory, and the box says why.
+TEST_F(ChannelDirectories, RefusedDirectoryLeavesEntryAndFileAloneAndSaysWhy) {
+  std::string deep = "C:";
+  fs::path deep_host = HostC();
+  while (deep.size() <= 255) {
+    deep += "\\DIRECTORY_OF_A_DEEP_TREE";
+    deep_host /= "DIRECTORY_OF_A_DEEP_TREE";
+  }
+  fs::create_directories(deep_host);
+  fs::create_directories(HostC() / "Müller");
+  fs::create_directories(HostC() / "KEEP");
+  WriteSettings({"C:\\KEEP"});
+  const Bytes stored = ReadBytes(StartFolder() / "BegDir.Ini");
+  struct Row {
+    std::string directory;
+    std::string reason;
+  } rows[] = {
+      {"C:\\Müller", "«ü»"},
+      {deep, "255"},
+  };
+  viewer::TFrmVoice& w = Open();
+  w.RgDirChan.SetItemIndex(0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.directory);
+    boxes_.clear();
+    w.DirectoryListBox1.SetDirectory(row.directory);
+    ASSERT_EQ(w.DirectoryListBox1.Directory(), row.directory);
+    w.BitBtn1.Click();
+    EXPECT_EQ(viewer::EntryDirectory(w.DirectoryTable(), 0), "C:\\KEEP");
+    EXPECT_EQ(ReadBytes(StartFolder() / "BegDir.Ini"), stored);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].flags & vcl::kMessageBoxIconMask, vcl::MB_ICONERROR);
+    EXPECT_NE(boxes_[0].text.find(row.reason), std::string::npos) << boxes_[0].text;
+  }
+}
+
 TEST_F(ChannelDirectories, SettingsAndTemporaryFileStayInTheStartDirectory) {
   WriteBytes(HostC() / "1" / "K5F93005.1", RecorderFile({0x80, 0x82}));
   viewer::TFrmVoice& w = Open();

@@ -70,4 +70,17 @@ TEST(CodePagesTest, UnmappedAndMalformedInputBecomesTheReplacement) {
   EXPECT_EQ(Utf8ToCp866(EncodeUtf8(U'😀')), "?");
 }
 
+TEST(CodePagesTest, FindsTheFirstCharacterCodePage1251Lacks) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"", ""},
+      {"C:\\Записи\\№ 5 €", ""},
+      {"C:\\Müller", "ü"},
+      {"a€b☺c😀", "☺"},
+      {"😀x", "😀"},
+      {"x\xC3(y", "\xC3"},       // a malformed sequence: its first byte
+      {"\xED\xA0\x80", "\xED"},  // a surrogate
+  };
+  for (auto [text, first] : rows) EXPECT_EQ(FirstCharacterOutsideCp1251(text), first) << text;
+}
+
 }  // namespace

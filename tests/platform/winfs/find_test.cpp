@@ -178,4 +178,20 @@ TEST_F(SearchTimeTest, TimeIsLocalDosDateTimeInTwoSecondSteps) {
             (host::CivilTime{2020, 5, 15, 9, 41, 18}));
 }
 
+// A `?` stands for one character, whatever number of UTF-8 bytes the host spells it with.
+TEST_F(FindTest, QuestionMarkStandsForOneCharacterOfAnyLength) {
+  for (const char* name : {"ЯAB", "ЖЖ.1", "Я.1", "A.1", "AB.1"}) {
+    MakeFile(std::string("c/RU/") + name, "x");
+  }
+  const PatternRow rows[] = {
+      {"?AB", {"ЯAB"}},        {"Я?B", {"ЯAB"}},
+      {"?.1", {"A.1", "Я.1"}}, {"??.1", {"A.1", "AB.1", "ЖЖ.1", "Я.1"}},
+      {"Ж?.*", {"ЖЖ.1"}},
+  };
+  for (const PatternRow& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    EXPECT_EQ(FoundNames(std::string("C:\\RU\\") + row.pattern, 0, nullptr), row.found);
+  }
+}
+
 }  // namespace
