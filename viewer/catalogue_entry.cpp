@@ -66,6 +66,7 @@ void AppendTwoDigits(std::string& text, unsigned value) {
   text += char('0' + value % 10);
 }
 
+static_assert(sizeof("dd.mm.yy hh:nn:ss") - 1 == kLineTimeWidth);
 void AppendCatalogueTime(std::string& text, const DateTime& time) {
   AppendTwoDigits(text, time.day);
   text += '.';
@@ -120,14 +121,15 @@ DateTime FromDosDateTime(uint32_t dos_date_time) {
 
 std::string CatalogueLine(int channel, const DateTime& start, const DateTime& end, int64_t size,
                           std::string_view full_path) {
+  const std::string gap(kLineColumnGap, ' ');
   std::string line;
   line.reserve(kLineTextColumns + full_path.size());
   line += char('0' + channel);
-  line += "  ";
+  line += gap;
   AppendCatalogueTime(line, start);
-  line += "  ";
+  line += gap;
   AppendCatalogueTime(line, end);
-  line += "  ";
+  line += gap;
   line += std::to_string(size);
   if (line.size() < kLineTextColumns) line.append(kLineTextColumns - line.size(), ' ');
   line += full_path;

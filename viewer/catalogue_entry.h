@@ -36,8 +36,23 @@ std::string FormatCatalogueTime(const DateTime& time);
 // The moment a directory search reports as a file's last write, in DOS packed local time.
 DateTime FromDosDateTime(uint32_t dos_date_time);
 
+// The columns of a catalogue line, counted from 1 as the sort keys cut them: the channel digit,
+// start and end as "dd.mm.yy hh:nn:ss" two blanks apart, the size after two more blanks, blanks
+// to column 80, and the full path from column 81. The caption shows the first 52 columns.
+inline constexpr size_t kLineChannelColumn = 1;
+inline constexpr size_t kLineColumnGap = 2;
+inline constexpr size_t kLineTimeWidth = 17;
+inline constexpr size_t kLineStartColumn = kLineChannelColumn + 1 + kLineColumnGap;
+inline constexpr size_t kLineEndColumn = kLineStartColumn + kLineTimeWidth + kLineColumnGap;
+inline constexpr size_t kLineSizeColumn = kLineEndColumn + kLineTimeWidth + kLineColumnGap;
+// The size key is read from the blank in front of the size, as wide as the widest size column.
+inline constexpr size_t kLineSizeKeyColumn = kLineSizeColumn - 1;
+inline constexpr size_t kLineSizeKeyWidth = 15;
 inline constexpr size_t kLineTextColumns = 80;
 inline constexpr size_t kLineCaptionColumns = 52;
+static_assert(kLineStartColumn == 4 && kLineEndColumn == 23 && kLineSizeColumn == 42);
+static_assert(kLineSizeKeyColumn + kLineSizeKeyWidth - 1 < kLineTextColumns + 1,
+              "the size key never reaches the path");
 std::string CatalogueLine(int channel, const DateTime& start, const DateTime& end, int64_t size,
                           std::string_view full_path);
 // Everything from character 81 on, leading blanks removed; empty for a shorter line.

@@ -8,13 +8,10 @@
 #include <numeric>
 #include <vector>
 
+#include "viewer/catalogue_entry.h"
+
 namespace viewer {
 namespace {
-
-constexpr size_t kStartColumn = 4;
-constexpr size_t kEndColumn = 23;
-constexpr size_t kSizeColumn = 41;
-constexpr size_t kSizeWidth = 15;
 
 std::string_view Piece(std::string_view line, size_t position, size_t count) {
   if (position - 1 >= line.size()) return {};
@@ -44,7 +41,7 @@ int CompareKeys(vcl::TStringList& list, int i, int j, Key key) {
 
 // The size column as a whole decimal number; anything else reads as 0.
 int64_t SizeOf(std::string_view line) {
-  std::string_view field = Piece(line, kSizeColumn, kSizeWidth);
+  std::string_view field = Piece(line, kLineSizeKeyColumn, kLineSizeKeyWidth);
   size_t first = field.find_first_not_of(' ');
   if (first == std::string_view::npos) return 0;
   field = field.substr(first, field.find_last_not_of(' ') - first + 1);
@@ -68,19 +65,20 @@ std::string DateTimeSortKey(std::string_view line, size_t position) {
 }
 
 int CompareStart(vcl::TStringList& list, int i, int j) {
-  return CompareKeys(list, i, j,
-                     [](const std::string& line) { return DateTimeSortKey(line, kStartColumn); });
+  return CompareKeys(
+      list, i, j, [](const std::string& line) { return DateTimeSortKey(line, kLineStartColumn); });
 }
 
 int CompareEnd(vcl::TStringList& list, int i, int j) {
   return CompareKeys(list, i, j, [](const std::string& line) {
-    return DateTimeSortKey(line, kEndColumn) + DateTimeSortKey(line, kStartColumn);
+    return DateTimeSortKey(line, kLineEndColumn) + DateTimeSortKey(line, kLineStartColumn);
   });
 }
 
 int CompareChannel(vcl::TStringList& list, int i, int j) {
   return CompareKeys(list, i, j, [](const std::string& line) {
-    return std::string(Piece(line, 1, 1)) + DateTimeSortKey(line, kStartColumn);
+    return std::string(Piece(line, kLineChannelColumn, 1)) +
+           DateTimeSortKey(line, kLineStartColumn);
   });
 }
 
@@ -116,9 +114,9 @@ class TextKey {
 
 TextKey TextKeyOf(std::string_view line, int order) {
   TextKey key;
-  if (order == kByEnd) key.AppendDateTime(line, kEndColumn);
-  if (order == kByChannel) key.Append(Piece(line, 1, 1));
-  key.AppendDateTime(line, kStartColumn);
+  if (order == kByEnd) key.AppendDateTime(line, kLineEndColumn);
+  if (order == kByChannel) key.Append(Piece(line, kLineChannelColumn, 1));
+  key.AppendDateTime(line, kLineStartColumn);
   return key;
 }
 
