@@ -3,6 +3,9 @@
 // keyboard (the exit code, Esc, Ctrl-Break, keys that must not count).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/bios/bios.h"
@@ -10,13 +13,13 @@
 #include "platform/pc/keyboard_controller.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/text_video.h"
 #include "platform/terminal/keystroke.h"
+#include "platform/terminal/screen_dump.h"
 #include "tests/recorder/recorder_world.h"
 
 namespace recorder_test {
 namespace {
-
-constexpr uint8_t kFrameAttr = 0x0F;
 
 struct Cells {
   std::string text;
@@ -29,57 +32,39 @@ Cells Row(World& world, int row) {
   return cells;
 }
 
-TEST(RecorderConsole, RunningScreenShowsFramePanelsAndStatusFields) {
-  World world;
-  world.SetClock(kDefaultClock + 7);
-  std::vector<Cells> screen;
-  world.Computer().At(1.0, [&] {
-    for (int row = 1; row <= 25; ++row) screen.push_back(Row(world, row));
-  });
-  world.RunAndExitAt(1.5);
-  ASSERT_EQ(screen.size(), 25u);
-  auto at = [&](int row, int column) {
-    return uint8_t(screen[size_t(row - 1)].text[size_t(column - 1)]);
+// Whole screens against the pictures in tests/golden/ (how to renew them: its README).
+struct GoldenScreen {
+  const char* name;
+  const char* box_script;  // "" for no box at all
+  double at_seconds;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RecorderConsole, WholeScreensMatchTheirGoldenPictures) {
+  const std::vector<GoldenScreen> screens = {
+      {"idle", "100 1 1 quiet\n", 3.0},
+      {"calls", "1 1 20 noise:1\n1.5 4 20 tone:440\n2 8 1 noise:8\n3.9 6 1 noise:6\n", 4.0},
+      {"box_failed", "", 4.0},
   };
-  auto attr = [&](int row, int column) {
-    return screen[size_t(row - 1)].attrs[size_t(column - 1)];
-  };
-  EXPECT_EQ(at(1, 1), 0xC9);
-  EXPECT_EQ(at(1, 80), 0xBB);
-  EXPECT_EQ(at(25, 1), 0xC8);
-  EXPECT_EQ(at(25, 80), 0xBC);
-  for (int column = 1; column <= 80; ++column) {
-    bool box_text = column >= 30 && column <= 40;
-    bool clock = column >= 61 && column <= 78;
-    if (column > 1 && column < 80) {
-      EXPECT_EQ(at(25, column), 0xCD) << column;
-      if (!box_text && !clock) EXPECT_EQ(at(1, column), 0xCD) << column;
-    }
-    EXPECT_EQ(attr(25, column), kFrameAttr);
-    if (!box_text && !clock) EXPECT_EQ(attr(1, column), kFrameAttr) << column;
-    if (clock) EXPECT_EQ(attr(1, column), 0x70) << column;
-  }
-  std::string clock = screen[0].text.substr(60, 18);
-  EXPECT_EQ(clock.substr(0, 16), " 7. 3. 5   9: 4:");
-  EXPECT_TRUE(clock.substr(16) == " 7" || clock.substr(16) == " 8") << clock;
-  for (int row = 2; row <= 24; ++row) {
-    EXPECT_EQ(at(row, 1), 0xBA);
-    EXPECT_EQ(at(row, 80), 0xBA);
-    EXPECT_EQ(attr(row, 1), kFrameAttr);
-    EXPECT_EQ(attr(row, 80), kFrameAttr);
-    bool panel_row = row >= 3 && row <= 17 && row % 2 == 1;
-    for (int column = 2; column <= 79; ++column) {
-      if (panel_row && column >= 5 && column <= 75) continue;
-      EXPECT_EQ(at(row, column), ' ') << row << "," << column;
-      EXPECT_EQ(attr(row, column), 0x17) << row << "," << column;
-    }
-    if (!panel_row) continue;
-    int channel = (row - 3) / 2;
-    EXPECT_EQ(screen[size_t(row - 1)].text.substr(4, 10), Cp866(" Канал № ") + char('1' + channel));
-    for (int column = 5; column <= 75; ++column) {
-      bool status = column >= 40 && column <= 57;
-      EXPECT_EQ(attr(row, column), status ? 0x70 : 0x74) << row << "," << column;
-    }
+  const bool renew = std::getenv("LINEREC_RENEW_GOLDEN") != nullptr;
+  for (const GoldenScreen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    World world;
+    world.SetClock(kDefaultClock + 7);
+    if (*screen.box_script) world.BoxScript(screen.box_script);
+    std::string dump;
+    world.Computer().At(screen.at_seconds, [&] {
+      dump = terminal::FormatScreenDump(world.Computer().Machine().Video().Cells());
+    });
+    world.RunAndExitAt(screen.at_seconds + 0.5);
+    std::string golden_path =
+        std::string(LINEREC_SOURCE_DIR) + "/tests/golden/" + screen.name + ".screen";
+    if (renew) std::ofstream(golden_path, std::ios::binary) << dump;
+    EXPECT_EQ(dump, ReadFile(golden_path));
   }
 }
 
