@@ -18,6 +18,7 @@
 #include "recorder/private/acquisition.h"
 #include "recorder/private/channels.h"
 #include "recorder/private/frame_processing.h"
+#include "recorder/private/ports.h"
 #include "recorder/private/recorder_state.h"
 
 namespace recorder_harness {
@@ -48,8 +49,8 @@ class FrameHarness {
       linerec::channel_table[n].channel_number = uint8_t(n);
     }
     machine_.Lpt1().Attach(&box_);
-    pc::Out8(pc::kLpt1ExtendedControl, 0x95);
-    pc::Out8(pc::kLpt1Control, 0x34);
+    pc::Out8(linerec::kExtendedControlPort, linerec::kEcrEppNoDmaNoServiceInterrupt);
+    pc::Out8(linerec::kControlPort, linerec::kControlInputIrqEnabled);
   }
 
   // One interrupt's worth of bytes.
@@ -64,33 +65,27 @@ class FrameHarness {
       for (int slot = 0; slot < linerec::kQueueSlots; ++slot) {
         int block = linerec::block_queue[c][slot];
         if (block == 0) break;
-        if (keep) Append(c, block);
+        if (keep) Append(c, block, linerec::FillCount(c, block));
         linerec::FillCount(c, block) = 0;
         linerec::block_queue[c][slot] = 0;
       }
     }
   }
 
-  // The end of every call: the queue, then the partly filled block.
+  // The end of every call, drained as the channel service drains it.
   void Flush() {
-    TakeQueuedBlocks(true);
     for (int c = 0; c < linerec::kChannels; ++c) {
-      for (int block = 1; block <= linerec::kBlocksPerChannel; ++block) {
-        if (linerec::FillCount(c, block) == 0) continue;
-        Append(c, block);
-        linerec::FillCount(c, block) = 0;
-        break;
-      }
+      linerec::DrainBlocks(c, linerec::QueueWalk::kUpToFirstEmptySlot,
+                           [this, c](int block, uint16_t count) { Append(c, block, count); });
     }
   }
 
   const std::vector<uint8_t>& Written(int channel) const { return written_[size_t(channel)]; }
 
  private:
-  void Append(int c, int block) {
+  void Append(int c, int block, uint16_t count) {
     const uint8_t* data = linerec::BlockData(c, block);
-    written_[size_t(c)].insert(written_[size_t(c)].end(), data,
-                               data + linerec::FillCount(c, block));
+    written_[size_t(c)].insert(written_[size_t(c)].end(), data, data + count);
   }
 
   pc::Machine machine_;

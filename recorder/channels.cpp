@@ -95,22 +95,15 @@ void RefreshClock() {
   }
 }
 
-// The queued blocks oldest first, each with its fill count, then the one partly filled block;
-// with `write` false the audio is dropped in the same order.
+// The end of a call reads the queue as the service always does, up to the first empty slot: the
+// interrupt appends at the first empty slot and the service takes slot 1 and moves the rest down,
+// so the queued blocks are an unbroken run from slot 1. With `write` false the audio is dropped
+// in the same order.
 void EmptyBlocks(ChannelRecord& channel, bool write) {
-  int c = channel.channel_number;
-  for (int slot = 0; slot < kQueueSlots && block_queue[c][slot] != 0; ++slot) {
-    int block = block_queue[c][slot];
-    if (write) WriteBlock(channel, block, FillCount(c, block));
-    FillCount(c, block) = 0;
-    block_queue[c][slot] = 0;
-  }
-  for (int block = 1; block <= kBlocksPerChannel; ++block) {
-    if (FillCount(c, block) == 0) continue;
-    if (write) WriteBlock(channel, block, FillCount(c, block));
-    FillCount(c, block) = 0;
-    break;
-  }
+  DrainBlocks(channel.channel_number, QueueWalk::kUpToFirstEmptySlot,
+              [&channel, write](int block, uint16_t count) {
+                if (write) WriteBlock(channel, block, count);
+              });
 }
 
 // What the call in progress has coded so far, signature included. Until its file is open nothing
@@ -241,20 +234,11 @@ void ServeChannel() {
 void FlushAllChannels() {
   for (ChannelRecord& channel : channel_table) {
     if (channel.recording_open != 1) continue;
-    int c = channel.channel_number;
-    for (int slot = 0; slot < kQueueSlots; ++slot) {
-      int block = block_queue[c][slot];
-      if (block == 0) continue;
-      WriteBlock(channel, block, FillCount(c, block));
-      FillCount(c, block) = 0;
-      block_queue[c][slot] = 0;
-    }
-    for (int block = 1; block <= kBlocksPerChannel; ++block) {
-      if (FillCount(c, block) == 0) continue;
-      WriteBlock(channel, block, FillCount(c, block));
-      FillCount(c, block) = 0;
-      break;
-    }
+    // Shut-down is the last chance for the audio to reach the disk and nothing writes a block
+    // after it: every slot is looked at, and a block named past an empty slot is written too
+    // rather than trusted to the run the service keeps. Do not make this the end-of-call walk.
+    DrainBlocks(channel.channel_number, QueueWalk::kEverySlot,
+                [&channel](int block, uint16_t count) { WriteBlock(channel, block, count); });
     CloseRecording(channel.recording_file, channel.recording_open);
   }
 }

@@ -56,6 +56,32 @@ inline uint8_t* BlockData(int channel, int block) {
 }
 inline uint16_t& FillCount(int channel, int block) { return fill_count[channel][block - 1]; }
 
+// How a drain walks a channel's block queue; the reason for each walk is given where it is used.
+enum class QueueWalk { kUpToFirstEmptySlot, kEverySlot };
+
+// Empties a channel's blocks in the order the file takes them: the queued blocks oldest first,
+// then the first of blocks 1 to 4 that still holds bytes (the partly filled one, only that one).
+// Each goes to `take(block, count)` before its fill count becomes 0.
+template <class Take>
+void DrainBlocks(int channel, QueueWalk walk, Take take) {
+  for (int slot = 0; slot < kQueueSlots; ++slot) {
+    int block = block_queue[channel][slot];
+    if (block == 0) {
+      if (walk == QueueWalk::kUpToFirstEmptySlot) break;
+      continue;
+    }
+    take(block, FillCount(channel, block));
+    FillCount(channel, block) = 0;
+    block_queue[channel][slot] = 0;
+  }
+  for (int block = 1; block <= kBlocksPerChannel; ++block) {
+    if (FillCount(channel, block) == 0) continue;
+    take(block, FillCount(channel, block));
+    FillCount(channel, block) = 0;
+    break;
+  }
+}
+
 void LoadChannelState();
 // The date and the time of day as one reading from DOS.
 ClockValues ReadDosClock();
