@@ -12,6 +12,13 @@ int32_t OpenForReadingAndWriting(const std::string& path) {
   return winfs::FileOpen(path, winfs::fmOpenReadWrite);
 }
 int32_t Create(const std::string& path) { return winfs::FileCreate(path); }
+int32_t CreateFresh(const std::string& path) { return winfs::FileCreateFresh(path); }
+int32_t CreateBeside(const std::string& path, std::string& temporary) {
+  return winfs::FileCreateTemporary(path, temporary);
+}
+bool Replace(const std::string& from, const std::string& to) {
+  return winfs::MoveFileReplacing(from, to);
+}
 int32_t Read(int32_t handle, uint8_t* buffer, int32_t count) {
   return winfs::FileRead(handle, buffer, count);
 }
@@ -22,7 +29,10 @@ int64_t Seek(int32_t handle, int64_t offset) {
   return winfs::FileSeek(handle, offset, winfs::kSeekFromBeginning);
 }
 int64_t Size(int32_t handle) { return winfs::GetFileSize(handle); }
-void Close(int32_t handle) { winfs::FileClose(handle); }
+bool IsDiskFile(int32_t handle) { return winfs::GetFileType(handle) == winfs::kFileTypeDisk; }
+bool Flush(int32_t handle) { return winfs::FileFlush(handle); }
+bool Close(int32_t handle) { return winfs::FileClose(handle); }
+std::string LastErrorMessage() { return winfs::LastErrorMessage(); }
 
 void ReadBlock(int32_t handle, uint8_t* buffer, int32_t count) {
   if (winfs::FileRead(handle, buffer, count) != count) {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
+// Each export is written under a name of its own in the output folder and takes its real name
+// only once it is complete and stored, so that a script which deletes the recordings that were
+// exported never deletes one whose WAV file a full disk cut short.
 #include "viewer/rec2wav.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "viewer/catalogue_entry.h"
@@ -13,28 +17,76 @@ namespace {
 
 constexpr const char* kUsage = "usage: rec2wav [-l] [-o DIR] FILE...";
 
+struct Command {
+  bool list = false;
+  std::string directory;  // as given, empty for the current directory
+  std::vector<std::string> sources;
+};
+
+// One file to convert, with its paths both as the user wrote them (for messages) and in the
+// file services' syntax.
+struct Export {
+  std::string given;
+  std::string source;
+  std::string target;
+  std::string target_given;
+};
+
 std::string LastComponent(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Empty when the file was converted, else why not.
-std::string ConvertOne(const std::string& source, const std::string& target) {
-  int32_t recording = files::OpenForReading(source);
-  if (recording <= 0) return "cannot open the file";
-  int32_t wav = files::Create(target);
-  if (wav <= 0) {
-    CloseIfOpen(recording);
-    return "cannot create " + target;
+std::string CannotWrite(const Export& job, const std::string& reason) {
+  return "cannot write " + job.target_given + ": " + reason;
+}
+
+std::string FailureOf(const ConversionResult& result, const Export& job) {
+  switch (result.fault) {
+    case ConversionFault::kNone:
+      break;
+    case ConversionFault::kRead:
+      return "cannot read: " + result.reason;
+    case ConversionFault::kWrite:
+      return CannotWrite(job, result.reason);
+    case ConversionFault::kTooLarge:
+      return "its WAV file would pass 4 GiB, which a WAV header cannot describe";
   }
-  RecordingKind kind = ConvertOpenFiles(recording, wav);
-  CloseIfOpen(wav);
-  CloseIfOpen(recording);
-  if (kind == kKindUndecodable) {
-    files::Delete(target);
-    return "a recording of kind 7, which has no decoder";
-  }
+  if (result.kind == kKindUndecodable) return "a recording of kind 7, which has no decoder";
   return {};
+}
+
+// Empty when the WAV file is complete and stored, else why not.
+std::string WriteWav(int32_t recording, int32_t wav, const Export& job) {
+  std::string failure = FailureOf(ConvertOpenFiles(recording, wav), job);
+  if (failure.empty() && !files::Flush(wav)) failure = CannotWrite(job, files::LastErrorMessage());
+  if (!CloseIfOpen(wav) && failure.empty()) {
+    failure = CannotWrite(job, files::LastErrorMessage());
+  }
+  return failure;
+}
+
+std::string ExportOpenRecording(int32_t recording, const Export& job) {
+  std::string temporary;
+  int32_t wav = files::CreateBeside(job.target, temporary);
+  if (wav <= 0) return "cannot create " + job.target_given + ": " + files::LastErrorMessage();
+  std::string failure = WriteWav(recording, wav, job);
+  if (failure.empty() && !files::Replace(temporary, job.target)) {
+    failure = CannotWrite(job, files::LastErrorMessage());
+  }
+  if (!failure.empty()) files::Delete(temporary);
+  return failure;
+}
+
+// Empty when the file was converted, else why not. A pipe or a device has no size to put in
+// the header and may never end.
+std::string ConvertOne(const Export& job) {
+  int32_t recording = files::OpenForReading(job.source);
+  if (recording <= 0) return "cannot open: " + files::LastErrorMessage();
+  std::string failure =
+      files::IsDiskFile(recording) ? ExportOpenRecording(recording, job) : "not a regular file";
+  CloseIfOpen(recording);
+  return failure;
 }
 
 // The line the catalogue scan would make of `source`: channel from the extension, start from
@@ -56,6 +108,42 @@ std::string CatalogueLineOf(const std::string& source) {
   return line;
 }
 
+std::optional<Command> ParseCommand(const std::vector<std::string>& arguments) {
+  Command command;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "-l") {
+      command.list = true;
+    } else if (arguments[i] == "-o" && i + 1 < arguments.size()) {
+      command.directory = arguments[++i];
+    } else if (arguments[i] == "-o" || (arguments[i].size() > 1 && arguments[i][0] == '-')) {
+      return std::nullopt;
+    } else {
+      command.sources.push_back(arguments[i]);
+    }
+  }
+  if (command.sources.empty()) return std::nullopt;
+  return command;
+}
+
+Export ExportOf(const Command& command, const std::string& given) {
+  Export job{given, WindowsPathOfArgument(given), {}, {}};
+  std::string name = LastComponent(job.source) + ".wav";
+  std::string directory = WindowsPathOfArgument(command.directory);
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
+  job.target = directory + name;
+  job.target_given = command.directory;
+  if (!command.directory.empty() && command.directory.back() != '/') job.target_given += '/';
+  job.target_given += name;
+  return job;
+}
+
+// The file services find names ignoring case, so X.1 and x.1 would make one export.
+std::string SameFileKey(const std::string& target) {
+  std::string key = files::ExpandFileName(target);
+  for (char& ch : key) ch = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+  return key;
+}
+
 }  // namespace
 
 std::string WindowsPathOfArgument(const std::string& argument) {
@@ -70,37 +158,31 @@ int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& errors) {
   return Rec2Wav(arguments, nowhere, errors);
 }
 
+// Two recordings of one name from different folders would make one export; the second would
+// silently replace the first, so the first one stays and the second is refused.
 int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& output, std::ostream& errors) {
-  std::string directory;
-  bool list = false;
-  std::vector<std::string> sources;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "-l") {
-      list = true;
-    } else if (arguments[i] == "-o" && i + 1 < arguments.size()) {
-      directory = WindowsPathOfArgument(arguments[++i]);
-    } else if (arguments[i] == "-o" || (arguments[i].size() > 1 && arguments[i][0] == '-')) {
-      errors << kUsage << "\n";
-      return 2;
-    } else {
-      sources.push_back(arguments[i]);
-    }
-  }
-  if (sources.empty()) {
+  std::optional<Command> command = ParseCommand(arguments);
+  if (!command) {
     errors << kUsage << "\n";
     return 2;
   }
-  if (!directory.empty() && directory.back() != '\\') directory += '\\';
   int result = 0;
-  for (const std::string& source : sources) {
-    std::string target = directory + LastComponent(WindowsPathOfArgument(source)) + ".wav";
-    if (list) {
-      std::string line = CatalogueLineOf(WindowsPathOfArgument(source));
+  std::map<std::string, std::string> exported_from;
+  for (const std::string& given : command->sources) {
+    Export job = ExportOf(*command, given);
+    if (command->list) {
+      std::string line = CatalogueLineOf(job.source);
       if (!line.empty()) output << line << "\n";
     }
-    std::string failure = ConvertOne(WindowsPathOfArgument(source), target);
+    std::string key = SameFileKey(job.target);
+    auto earlier = exported_from.find(key);
+    std::string failure =
+        earlier != exported_from.end()
+            ? job.target_given + " was already exported from " + earlier->second + "; not replaced"
+            : ConvertOne(job);
+    if (failure.empty()) exported_from.emplace(key, given);
     if (!failure.empty()) {
-      errors << "rec2wav: " << source << ": " << failure << "\n";
+      errors << "rec2wav: " << given << ": " << failure << "\n";
       result = 1;
     }
   }

@@ -17,6 +17,9 @@
 
 namespace viewer {
 
+// The window's timer ticks ten times a second.
+inline constexpr int kTimerIntervalMs = 100;
+
 struct TDirectory {
   std::string full_path;
 };
@@ -111,6 +114,9 @@ class TFrmVoice : public vcl::TForm {
   SelectionBounds Bounds() const;
   void StartSelected();
   void ConvertRecording(int line_index);
+  // What a list action (a click, emptying, building) does to the player: playback stops, the
+  // player closes, the caption is empty and the slider at 0.
+  void ClosePlayerForListAction();
 
   // State the tests look at.
   TSortStr& Catalogue() { return *catalogue_; }
@@ -131,6 +137,7 @@ class TFrmVoice : public vcl::TForm {
                       vcl::TDateTimePicker& picker, vcl::TMaskEdit& edit, vcl::TUpDown& up_down,
                       vcl::TButton& button);
   void BuildDirectoryGroup();
+  void BuildTimer();
   void ConnectHandlers();
 
   std::array<vcl::TCheckBox*, kChannelCount> Channels();

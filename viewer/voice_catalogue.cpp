@@ -14,8 +14,7 @@ constexpr size_t kChannelDirectoryPathLength = 4;
 }  // namespace
 
 void TFrmVoice::BtnFormListClick() {
-  playback_active_ = false;
-  MediaPlayer1.Close();
+  ClosePlayerForListAction();
   MediaPlayer1.SetFileName("");
   catalogue_->Clear();
   LBListFiles.Items().Clear();
@@ -42,8 +41,7 @@ void TFrmVoice::BtnFormListClick() {
 void TFrmVoice::BtnClearListClick() {
   catalogue_->Clear();
   LBListFiles.Items().Clear();
-  playback_active_ = false;
-  MediaPlayer1.Close();
+  ClosePlayerForListAction();
 }
 
 // A channel directory that cannot be made current is passed over: searching whatever directory

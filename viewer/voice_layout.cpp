@@ -33,6 +33,7 @@ TFrmVoice::TFrmVoice() {
   BuildCatalogueSide();
   BuildSelectionSide();
   BuildDirectoryGroup();
+  BuildTimer();
   ConnectHandlers();
 }
 
@@ -195,8 +196,10 @@ void TFrmVoice::BuildDirectoryGroup() {
   BitBtn1.SetStyle(vcl::bsWin31);
   BitBtn1.SetCaption("Запомнить");
   BitBtn1.SetFont(Russian("Arial", 11, true, vcl::clBlack));
-  Timer1.SetInterval(100);
 }
+
+// The player's pacemaker: presses Play a tick after a start, moves the slider, follows the end.
+void TFrmVoice::BuildTimer() { Timer1.SetInterval(kTimerIntervalMs); }
 
 void TFrmVoice::ConnectHandlers() {
   OnCreate = [this] { FormCreate(); };

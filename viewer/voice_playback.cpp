@@ -19,9 +19,14 @@ constexpr int kPlayButtonY = 7;
 void TFrmVoice::BitBtnStartClick() { StartSelected(); }
 void TFrmVoice::LBListFilesDblClick() { StartSelected(); }
 
-void TFrmVoice::LBListFilesClick() {
+void TFrmVoice::LBListFilesClick() { ClosePlayerForListAction(); }
+
+// The caption and the slider would otherwise go on naming a recording that is no longer loaded.
+void TFrmVoice::ClosePlayerForListAction() {
   playback_active_ = false;
   MediaPlayer1.Close();
+  ShowCaption(-1);
+  TrackBar1.SetPosition(0);
 }
 
 void TFrmVoice::MediaPlayer1PostClick(vcl::TMPBtnType) {}
@@ -67,12 +72,16 @@ void TFrmVoice::ConvertRecording(int line_index) {
   recording_handle_ = files::OpenForReading(path);
   if (recording_handle_ <= 0) recording_handle_ = files::OpenForReading(path);
   CloseIfOpen(wav_handle_);
-  wav_handle_ = files::Create(TemporaryWavPath());
-  if (wav_handle_ <= 0) wav_handle_ = files::Create(TemporaryWavPath());
+  // Made afresh rather than emptied: a link or a second name of another file planted as
+  // $$$.Wav in the start directory is replaced, never written through.
+  wav_handle_ = files::CreateFresh(TemporaryWavPath());
+  if (wav_handle_ <= 0) wav_handle_ = files::CreateFresh(TemporaryWavPath());
   if (recording_handle_ <= 0 || wav_handle_ <= 0) return;
-  ConvertOpenFiles(recording_handle_, wav_handle_);
-  CloseIfOpen(wav_handle_);
+  bool complete = ConvertOpenFiles(recording_handle_, wav_handle_).WavComplete();
+  complete = CloseIfOpen(wav_handle_) && complete;
   CloseIfOpen(recording_handle_);
+  // A WAV file that a full disk cut short would play as a shorter call: nothing plays instead.
+  if (!complete) return;
   MediaPlayer1.SetFileName(TemporaryWavPath());
   try {
     MediaPlayer1.Open();

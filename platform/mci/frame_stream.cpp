@@ -152,6 +152,7 @@ qint64 FrameStream::readData(char* data, qint64 max_bytes) {
     at_frame_ += step_frames_;
   }
   if (written == 0 && read_failed_) return -1;
+  delivered_bytes_ += written;
   return written;
 }
 

@@ -4,15 +4,30 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 #include <QObject>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/mci/audio_output.h"
 #include "platform/mci/private/frame_stream.h"
+#include "platform/mci/private/playout.h"
 
 namespace mci {
 namespace {
+
+// While the server plays out what it holds after the stream's last frame, the output looks at its
+// playback clock this often.
+constexpr int kPlayoutPollMs = 5;
+
+int64_t SteadyNowNs() {
+  using std::chrono::steady_clock;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             steady_clock::now().time_since_epoch())
+      .count();
+}
 
 QAudioFormat::SampleFormat ToQt(OutputSample sample) {
   switch (sample) {
@@ -63,7 +78,10 @@ OutputFormat ChooseFormat(const QAudioDevice& device, const WaveFormat& file) {
 
 class HostAudioOutput final : public AudioOutput {
  public:
-  explicit HostAudioOutput(QAudioDevice device) : device_(std::move(device)) {}
+  explicit HostAudioOutput(QAudioDevice device) : device_(std::move(device)) {
+    playout_poll_.setInterval(kPlayoutPollMs);
+    QObject::connect(&playout_poll_, &QTimer::timeout, [this] { CheckPlayedOut(); });
+  }
   ~HostAudioOutput() override { Stop(); }
 
   bool Start(const WaveFile& file, int64_t first_frame, int64_t end_frame, Events events) override {
@@ -75,59 +93,86 @@ class HostAudioOutput final : public AudioOutput {
       stream_.reset();
       return false;
     }
+    playout_.emplace(static_cast<int64_t>(format.sample_rate_hz) * format.BytesPerFrame());
     sink_ = std::make_unique<QAudioSink>(device_, ToQt(format));
+    events_ = std::move(events);
     QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
-                     [this, events](QAudio::State state) { OnState(state, events); });
+                     [this](QAudio::State state) { OnState(state); });
     sink_->start(stream_.get());
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
       Stop();
       return false;
     }
-    bytes_per_second_ = static_cast<int64_t>(format.sample_rate_hz) * format.BytesPerFrame();
     return true;
   }
 
-  // What the sink has taken, less what still waits in its buffer.
+  // The sink's processed time is the server's playback clock: what has come out of the speaker,
+  // the server's own buffer already taken off.
   int64_t HeardNs() const override {
-    if (!sink_ || bytes_per_second_ == 0) return 0;
-    int64_t queued_bytes = sink_->bufferSize() - sink_->bytesFree();
-    int64_t queued_ns = std::max<int64_t>(0, queued_bytes) * 1'000'000'000 / bytes_per_second_;
-    return std::max<int64_t>(0, sink_->processedUSecs() * 1000 - queued_ns);
+    if (!sink_ || !playout_) return 0;
+    return playout_->HeardNs(sink_->processedUSecs(), stream_->DeliveredBytes());
   }
 
   void Pause() override {
+    playout_poll_.stop();
     if (sink_) sink_->suspend();
   }
   void Resume() override {
-    if (sink_) sink_->resume();
+    if (!sink_) return;
+    sink_->resume();
+    if (!playout_ || !playout_->SourceHasEnded()) return;
+    // The rest still held by the server gets its full time again after the pause.
+    playout_->SourceEnded(SteadyNowNs(), sink_->processedUSecs(), stream_->DeliveredBytes());
+    WaitForPlayout();
   }
   void Stop() override {
+    playout_poll_.stop();
     if (sink_) {
       sink_->disconnect();
       sink_->stop();
     }
     sink_.reset();
     stream_.reset();
+    playout_.reset();
   }
 
  private:
-  // An idle sink whose stream is at its end has sounded everything; idle before that is an
-  // underrun, which heals itself as the stream delivers again.
-  void OnState(QAudio::State state, const Events& events) {
+  // An idle sink whose stream is at its end has handed everything to the server, which plays
+  // it out before the output calls itself drained; idle before that is an underrun, which heals
+  // itself as the stream delivers again.
+  void OnState(QAudio::State state) {
     QAudio::Error error = sink_->error();
-    std::function<void()> report;
     if (error == QAudio::IOError || error == QAudio::FatalError || stream_->ReadFailed()) {
-      report = events.failed;
-    } else if (state == QAudio::IdleState && stream_->atEnd()) {
-      report = events.drained;
+      playout_poll_.stop();
+      Report(events_.failed);
+    } else if (state == QAudio::IdleState && stream_->atEnd() && playout_ &&
+               !playout_->SourceHasEnded()) {
+      playout_->SourceEnded(SteadyNowNs(), sink_->processedUSecs(), stream_->DeliveredBytes());
+      WaitForPlayout();
     }
-    if (report) QMetaObject::invokeMethod(sink_.get(), report, Qt::QueuedConnection);
+  }
+
+  void WaitForPlayout() {
+    if (!playout_poll_.isActive()) playout_poll_.start();
+    CheckPlayedOut();
+  }
+
+  void CheckPlayedOut() {
+    if (!sink_ || !playout_ || !playout_->AllHeard(SteadyNowNs(), sink_->processedUSecs())) return;
+    playout_poll_.stop();
+    Report(events_.drained);
+  }
+
+  void Report(const std::function<void()>& event) {
+    if (event) QMetaObject::invokeMethod(sink_.get(), event, Qt::QueuedConnection);
   }
 
   QAudioDevice device_;
   std::unique_ptr<FrameStream> stream_;
   std::unique_ptr<QAudioSink> sink_;
-  int64_t bytes_per_second_ = 0;
+  std::optional<Playout> playout_;
+  Events events_;
+  QTimer playout_poll_;
 };
 
 }  // namespace

@@ -6,23 +6,24 @@ namespace mci {
 std::string ErrorText(Error error) {
   switch (error) {
     case Error::kNone:
-      return "The specified command was carried out.";
+      return "Указанная команда выполнена.";
     case Error::kInvalidDeviceId:
-      return "Invalid MCI device ID. Use the ID returned when opening the MCI device.";
+      return "Недопустимый код устройства MCI. Используйте код, полученный при открытии "
+             "устройства.";
     case Error::kHardware:
-      return "There is a problem with your media device. Make sure it is working correctly or "
-             "contact the device manufacturer.";
+      return "Неполадка звукового устройства. Убедитесь, что оно работает правильно, или "
+             "обратитесь к его изготовителю.";
     case Error::kUnsupportedFunction:
-      return "The MCI device the system is using does not support the specified command.";
+      return "Используемое устройство MCI не поддерживает указанную команду.";
     case Error::kFileNotFound:
-      return "Cannot find the specified file. Make sure the path and filename are correct.";
+      return "Не удаётся найти указанный файл. Проверьте путь и имя файла.";
     case Error::kOutOfRange:
-      return "The specified parameter is out of range for the specified command.";
+      return "Указанный параметр вне допустимых пределов для этой команды.";
     case Error::kInvalidFile:
-      return "The specified file cannot be played on the specified MCI device. The file may be "
-             "corrupt, not in the correct format, or no file handler available for this format.";
+      return "Указанный файл не может быть воспроизведён на этом устройстве MCI. Возможно, файл "
+             "повреждён или имеет неподходящий формат.";
   }
-  return "Unknown MCI error.";
+  return "Неизвестная ошибка MCI.";
 }
 
 }  // namespace mci

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The media control interface's error numbers as its commands return them; 0 means success.
-// The numbers and texts are those a program of that era saw through mciGetErrorString, so a
-// player component can raise them as they were shown.
+// The numbers are those a program of that era saw; the texts are Russian, as the window that
+// shows them, so a player component can raise them as they stand.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ enum class Error {
   kInvalidFile = 296,  // not a RIFF WAVE file of integer PCM samples
 };
 
-// The message for an error number, in English as the interface reported it.
+// The message for an error number, in Russian.
 std::string ErrorText(Error error);
 
 }  // namespace mci

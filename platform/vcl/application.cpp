@@ -12,6 +12,8 @@
 
 #include "platform/mci/wave_audio_device.h"
 #include "platform/vcl/private/dispatch.h"
+#include "platform/vcl/private/error_texts.h"
+#include "platform/vcl/private/host_signals.h"
 #include "platform/vcl/private/qt_graphics.h"
 
 namespace vcl {
@@ -87,8 +89,19 @@ TApplication::~TApplication() {
 
 void TApplication::Run() {
   terminated_ = false;
+  detail::HostSignalWatch end_requests([this] { CloseForHostRequest(); });
   if (main_form_) main_form_->Show();
   if (!terminated_) QApplication::exec();
+}
+
+// As if the operator closed the window: the main form's OnClose does its shut-down and may keep
+// the window open.
+void TApplication::CloseForHostRequest() {
+  if (main_form_) {
+    main_form_->Close();
+  } else {
+    Terminate();
+  }
 }
 
 void TApplication::Terminate() {
@@ -126,7 +139,7 @@ std::unique_ptr<mci::WaveAudioDevice> TApplication::MakeMediaDevice() const {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  std::string message = error.what();
+  std::string message = detail::ErrorBoxText(error);
   if (!message.empty() && message.back() != '.') message += '.';
   MessageBox(message, title_, MB_OK | MB_ICONSTOP);
 }
@@ -150,9 +163,7 @@ void ReportException(const std::exception& error) {
   }
 }
 
-void ReportUnknownException() {
-  ReportException(std::runtime_error("An exception of an unknown kind was raised"));
-}
+void ReportUnknownException() { ReportException(std::runtime_error(kUnknownException)); }
 
 }  // namespace detail
 }  // namespace vcl

@@ -81,7 +81,8 @@ class TApplication {
   TForm* MainForm() const { return main_form_; }
 
   // Shows the main form and handles window events until the main form is closed or
-  // Terminate is called.
+  // Terminate is called. Meanwhile a SIGTERM, SIGINT or SIGHUP closes the main form as the
+  // operator would, through its OnClose.
   void Run();
   void Terminate();
   bool Terminated() const { return terminated_; }
@@ -93,7 +94,8 @@ class TApplication {
 
   // A modal box with the text, caption, buttons and icon of `flags`; returns the answer.
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK);
-  // The error box for an exception: its message, with a full stop added when it has none, under
+  // The error box for an exception: its message (a run-time input/output error in Russian by its
+  // number), with a full stop added when it has none, under
   // the application's title, with the stop icon and an OK button.
   void ShowException(const std::exception& error);
   // What happens to an exception that escaped an event handler: ShowException.
@@ -108,6 +110,8 @@ class TApplication {
   std::unique_ptr<mci::WaveAudioDevice> MakeMediaDevice() const;
 
  private:
+  void CloseForHostRequest();
+
   std::unique_ptr<QApplication> own_qt_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* main_form_ = nullptr;

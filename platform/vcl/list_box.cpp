@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/private/dispatch.h"
+#include "platform/vcl/private/error_texts.h"
 
 namespace vcl {
 
@@ -195,13 +196,13 @@ void TListBox::SetItemIndex(int index) {
 
 bool TListBox::Selected(int index) const {
   if (index < 0 || index >= List()->count())
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EStringListError(detail::ListIndexOutOfBounds(index));
   return List()->item(index)->isSelected();
 }
 
 void TListBox::SetSelected(int index, bool selected) {
   if (index < 0 || index >= List()->count())
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EStringListError(detail::ListIndexOutOfBounds(index));
   if (!multi_select_ && selected) {
     SetItemIndex(index);
     return;

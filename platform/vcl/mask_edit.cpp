@@ -14,7 +14,8 @@
 namespace vcl {
 namespace {
 
-constexpr const char* kInvalidInput = "Invalid input value.  Use escape key to abandon changes";
+constexpr const char* kInvalidInput =
+    "Недопустимое значение. Нажмите Esc, чтобы отменить изменения";
 
 std::u32string FromQString(const QString& text) {
   const QList<uint> ucs4 = text.toUcs4();
@@ -23,6 +24,13 @@ std::u32string FromQString(const QString& text) {
 
 QString ToQString(const std::u32string& text) {
   return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The window coming back (after a dialog box, from another program) or a popup closing gives the
+// focus back to the control that had it: that is no move between the window's controls.
+bool MovesBetweenControls(Qt::FocusReason reason) {
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+         reason != Qt::MenuBarFocusReason;
 }
 
 bool IsNavigation(int key) {
@@ -104,14 +112,12 @@ class TMaskEdit::EditWidget : public QLineEdit {
 
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);
-    edit_.EnteredFocus();
+    if (MovesBetweenControls(event->reason())) edit_.EnteredFocus();
   }
 
   void focusOutEvent(QFocusEvent* event) override {
     QLineEdit::focusOutEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    edit_.LeftFocus(reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-                    reason != Qt::MenuBarFocusReason);
+    edit_.LeftFocus(MovesBetweenControls(event->reason()));
   }
 
  private:

@@ -2,11 +2,13 @@
 // A one-line edit, optionally with an edit mask (edit_mask.h). With a mask the text always has
 // the mask's length: typing overwrites the position under the caret and the caret jumps over
 // literals; Backspace and Delete blank a position instead of closing up the text; Escape gives
-// back the text the edit had when it got the focus. When the operator moves the focus to
+// back the text the edit had when the operator moved the focus to it (the window coming back
+// after a message box is no such move). When the operator moves the focus to
 // another control of the window after changing the text while a required position is blank,
 // the edit reports invalid input in the error box (as an EDBEditError escaping an event would
-// be), takes the focus back with the caret on the first blank required position, and the
-// click that took the focus away does nothing. Texts are UTF-8.
+// be; the text is Russian as the rest of the window), takes the focus back with the caret on the
+// first blank required position, and the click that took the focus away does nothing. Texts are
+// UTF-8.
 #pragma once
 
 #include <functional>

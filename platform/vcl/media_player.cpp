@@ -289,6 +289,7 @@ void TMediaPlayer::SetVisibleButtons(TButtonSet buttons) {
 void TMediaPlayer::SetEnabledButtons(TButtonSet buttons) {
   enabled_buttons_ = buttons;
   bar_->update();
+  UpdateButtons();
 }
 
 void TMediaPlayer::SetColoredButtons(TButtonSet buttons) {
@@ -323,7 +324,10 @@ void TMediaPlayer::UpdateButtons() {
   bar_->update();
 }
 
+// Every command of a closed device fails with the interface's "invalid device" error; a bar
+// whose program enabled its buttons by hand must not put that in front of the operator.
 void TMediaPlayer::Click(TMPBtnType button) {
+  if (!device_->IsOpen()) return;
   detail::Guarded([this, button] { RunButton(button); });
 }
 

@@ -14,8 +14,10 @@
 // first, then, unless it cleared DoDefault, the button's own command, then OnPostClick(Button).
 // With AutoEnable the enabled buttons follow the device: none while nothing is open; Play, Next
 // and Prev while stopped; Pause, Stop, Next and Prev while playing; Play, Pause, Stop, Next and
-// Prev while paused; Step, Back, Record and Eject only on a device that can do them. With
-// AutoRewind, Play at the end starts again from the beginning.
+// Prev while paused; Step, Back, Record and Eject only on a device that can do them. A set the
+// program gives EnabledButtons then counts for nothing: the device's state decides at once. While
+// nothing is open no button does anything, whatever is enabled: no OnClick, no command, no box.
+// With AutoRewind, Play at the end starts again from the beginning.
 #pragma once
 
 #include <cstdint>
@@ -137,7 +139,8 @@ class TMediaPlayer : public TWinControl {
   TButtonSet ColoredButtons() const { return colored_buttons_; }
   void SetColoredButtons(TButtonSet buttons);
 
-  // What a click on the button does: OnClick, the button's command, OnPostClick.
+  // What a click on the button does: OnClick, the button's command, OnPostClick; nothing while
+  // no file is open.
   void Click(TMPBtnType button);
 
   std::function<void(TMPBtnType button, bool& do_default)> OnClick;

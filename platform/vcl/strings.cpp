@@ -4,6 +4,8 @@
 #include <QString>
 #include <utility>
 
+#include "platform/vcl/private/error_texts.h"
+
 namespace vcl {
 
 int CompareText(const std::string& a, const std::string& b) {
@@ -11,8 +13,7 @@ int CompareText(const std::string& a, const std::string& b) {
 }
 
 void TStrings::CheckIndex(int index, int count) const {
-  if (index < 0 || index >= count)
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= count) throw EStringListError(detail::ListIndexOutOfBounds(index));
 }
 
 int TStrings::Add(const std::string& text) {
@@ -46,13 +47,13 @@ std::string TStringList::Get(int index) const {
 }
 
 void TStringList::Put(int index, const std::string& text) {
-  if (sorted_) throw EStringListError("Operation not allowed on sorted string list");
+  if (sorted_) throw EStringListError(detail::kSortedListOperation);
   CheckIndex(index, Count());
   lines_[index] = text;
 }
 
 void TStringList::Insert(int index, const std::string& text) {
-  if (sorted_) throw EStringListError("Operation not allowed on sorted string list");
+  if (sorted_) throw EStringListError(detail::kSortedListOperation);
   CheckIndex(index, Count() + 1);
   lines_.insert(lines_.begin() + index, text);
 }
@@ -72,7 +73,7 @@ int TStringList::Add(const std::string& text) {
   int index = 0;
   if (Find(text, index)) {
     if (duplicates_ == dupIgnore) return index;
-    if (duplicates_ == dupError) throw EStringListError("String list does not allow duplicates");
+    if (duplicates_ == dupError) throw EStringListError(detail::kDuplicateString);
   }
   lines_.insert(lines_.begin() + index, text);
   return index;

@@ -21,7 +21,7 @@ class TStrings {
   virtual ~TStrings() = default;
 
   virtual int Count() const = 0;
-  // Index 0..Count()-1; any other raises EStringListError ("List index out of bounds (N)").
+  // Index 0..Count()-1; any other raises EStringListError (the index out of bounds, in Russian).
   virtual std::string Get(int index) const = 0;
   virtual void Put(int index, const std::string& text) = 0;
   virtual void Insert(int index, const std::string& text) = 0;

@@ -29,6 +29,29 @@ bool ReadOnlyOnDos(const std::string& host_path) {
 
 }  // namespace
 
+int ErrnoOfError(int error) {
+  switch (error) {
+    case kErrorFileNotFound:
+    case kErrorPathNotFound:
+      return ENOENT;
+    case kErrorTooManyOpenFiles:
+      return EMFILE;
+    case kErrorAccessDenied:
+      return EACCES;
+    case kErrorInvalidHandle:
+      return EBADF;
+    case kErrorInvalidAccess:
+    case kErrorNegativeSeek:
+      return EINVAL;
+    case kErrorDiskFull:
+      return ENOSPC;
+    case kErrorDirectoryName:
+      return ENOTDIR;
+    default:
+      return 0;
+  }
+}
+
 int ErrorOfErrno(int host_errno) {
   switch (host_errno) {
     case ENOENT:
@@ -58,12 +81,18 @@ int WindowsFileSystem::FileOpen(const std::string& name, int mode) {
   if (!found.exists) {
     return Fail(found.parent_exists ? kErrorFileNotFound : kErrorPathNotFound), -1;
   }
-  if (found.is_directory || (access != fmOpenRead && ReadOnlyOnDos(found.host_path))) {
-    return Fail(kErrorAccessDenied), -1;
-  }
+  if (found.is_directory) return Fail(kErrorAccessDenied, EISDIR), -1;
+  if (access != fmOpenRead && ReadOnlyOnDos(found.host_path)) return Fail(kErrorAccessDenied), -1;
   const int flags = access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
-  int descriptor = open(found.host_path.c_str(), flags | O_CLOEXEC);
-  if (descriptor < 0) return Fail(ErrorOfErrno(errno)), -1;
+  // A pipe without a writer would hold the open for ever; the caller asks GetFileType whether
+  // it wants what it got. Reads and writes block as usual once the file is open.
+  int descriptor = open(found.host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return FailHost(errno), -1;
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return Adopt(descriptor);
+}
+
+int WindowsFileSystem::Adopt(int descriptor) {
   int handle = next_handle_;
   next_handle_ += kHandleStep;
   open_files_[handle] = descriptor;
@@ -75,15 +104,11 @@ int WindowsFileSystem::FileCreate(const std::string& name) {
   if (!place) return -1;
   const host::Resolution& found = place->resolution;
   if (!found.parent_exists) return Fail(kErrorPathNotFound), -1;
-  if (found.exists && (found.is_directory || ReadOnlyOnDos(found.host_path))) {
-    return Fail(kErrorAccessDenied), -1;
-  }
+  if (found.exists && found.is_directory) return Fail(kErrorAccessDenied, EISDIR), -1;
+  if (found.exists && ReadOnlyOnDos(found.host_path)) return Fail(kErrorAccessDenied), -1;
   int descriptor = open(found.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return Fail(ErrorOfErrno(errno)), -1;
-  int handle = next_handle_;
-  next_handle_ += kHandleStep;
-  open_files_[handle] = descriptor;
-  return handle;
+  if (descriptor < 0) return FailHost(errno), -1;
+  return Adopt(descriptor);
 }
 
 int WindowsFileSystem::FileRead(int handle, void* buffer, int count) {
@@ -94,7 +119,7 @@ int WindowsFileSystem::FileRead(int handle, void* buffer, int count) {
   while (done < count) {
     ssize_t got = read(it->second, bytes + done, static_cast<size_t>(count - done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return done > 0 ? done : (Fail(ErrorOfErrno(errno)), -1);
+    if (got < 0) return done > 0 ? done : (FailHost(errno), -1);
     if (got == 0) break;
     done += static_cast<int>(got);
   }
@@ -109,7 +134,7 @@ int WindowsFileSystem::FileWrite(int handle, const void* buffer, int count) {
   while (done < count) {
     ssize_t put = write(it->second, bytes + done, static_cast<size_t>(count - done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return done > 0 ? done : (Fail(ErrorOfErrno(errno)), -1);
+    if (put < 0) return done > 0 ? done : (FailHost(errno), -1);
     done += static_cast<int>(put);
   }
   return done;
@@ -124,7 +149,7 @@ int64_t WindowsFileSystem::FileSeek(int handle, int64_t offset, int origin) {
                                                   : -1;
   if (whence < 0) return Fail(kErrorInvalidAccess), -1;
   off_t at = lseek(it->second, static_cast<off_t>(offset), whence);
-  if (at < 0) return Fail(errno == EINVAL ? kErrorNegativeSeek : ErrorOfErrno(errno)), -1;
+  if (at < 0) return (errno == EINVAL ? Fail(kErrorNegativeSeek, EINVAL) : FailHost(errno)), -1;
   return at;
 }
 
@@ -132,18 +157,38 @@ int64_t WindowsFileSystem::GetFileSize(int handle) {
   auto it = open_files_.find(handle);
   if (it == open_files_.end()) return Fail(kErrorInvalidHandle), -1;
   struct stat st;
-  if (fstat(it->second, &st) != 0) return Fail(ErrorOfErrno(errno)), -1;
+  if (fstat(it->second, &st) != 0) return FailHost(errno), -1;
   return st.st_size;
 }
 
-void WindowsFileSystem::FileClose(int handle) {
+int WindowsFileSystem::GetFileType(int handle) {
   auto it = open_files_.find(handle);
-  if (it == open_files_.end()) {
-    Fail(kErrorInvalidHandle);
-    return;
-  }
-  close(it->second);
+  if (it == open_files_.end()) return Fail(kErrorInvalidHandle), kFileTypeUnknown;
+  struct stat st;
+  if (fstat(it->second, &st) != 0) return FailHost(errno), kFileTypeUnknown;
+  if (S_ISREG(st.st_mode)) return kFileTypeDisk;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return kFileTypeChar;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return kFileTypePipe;
+  return kFileTypeUnknown;
+}
+
+bool WindowsFileSystem::FileFlush(int handle) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end()) return Fail(kErrorInvalidHandle);
+  if (fsync(it->second) != 0) return FailHost(errno);
+  return true;
+}
+
+// A file system may report a failed write-back only here (NFS, a full thin volume); the handle
+// is gone either way, as the host's descriptor is.
+bool WindowsFileSystem::FileClose(int handle) {
+  auto it = open_files_.find(handle);
+  if (it == open_files_.end()) return Fail(kErrorInvalidHandle);
+  int closed = close(it->second);
+  int reason = errno;
   open_files_.erase(it);
+  if (closed != 0 && reason != EINTR) return FailHost(reason);
+  return true;
 }
 
 }  // namespace winfs

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/host/dos_attributes.h"
 #include "platform/winfs/in_out_error.h"
@@ -74,9 +75,25 @@ const std::string& WindowsFileSystem::DriveFolder(char drive) const {
   return drives_.Folder(drive);
 }
 
-bool WindowsFileSystem::Fail(int error) const {
+bool WindowsFileSystem::Fail(int error, int host_errno) const {
   last_error_ = error;
+  last_errno_ = host_errno != 0 ? host_errno : ErrnoOfError(error);
   return false;
+}
+
+bool WindowsFileSystem::FailHost(int host_errno) const {
+  return Fail(ErrorOfErrno(host_errno), host_errno);
+}
+
+std::string WindowsFileSystem::LastErrorMessage() const {
+  if (last_errno_ != 0) return std::generic_category().message(last_errno_);
+  switch (last_error_) {
+    case kErrorNoMoreFiles:
+      return "No more files";
+    case kErrorInvalidName:
+      return "Invalid file name";
+  }
+  return InOutErrorText(last_error_);
 }
 
 std::string WindowsFileSystem::CurrentDirOf(char drive) const {
@@ -145,7 +162,7 @@ bool WindowsFileSystem::SetCurrentDir(const std::string& directory) {
   if (!place) return false;
   const host::Resolution& found = place->resolution;
   if (!found.exists) return Fail(found.parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
-  if (!found.is_directory) return Fail(kErrorDirectoryName);
+  if (!found.is_directory) return Fail(kErrorDirectoryName, ENOTDIR);
   place->full.trailing_separator = false;
   current_drive_ = UpperAscii(place->full.drive);
   current_dirs_[current_drive_] = place->full.Text();
@@ -175,10 +192,9 @@ bool WindowsFileSystem::DeleteFile(const std::string& name) {
   const host::Resolution& found = place->resolution;
   if (!found.exists) return Fail(found.parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
   std::optional<uint8_t> attributes = host::DosAttributesOf(found.host_path);
-  if (found.is_directory || (attributes && (*attributes & host::kDosReadOnly))) {
-    return Fail(kErrorAccessDenied);
-  }
-  if (unlink(found.host_path.c_str()) != 0) return Fail(ErrorOfErrno(errno));
+  if (found.is_directory) return Fail(kErrorAccessDenied, EISDIR);
+  if (attributes && (*attributes & host::kDosReadOnly)) return Fail(kErrorAccessDenied);
+  if (unlink(found.host_path.c_str()) != 0) return FailHost(errno);
   return true;
 }
 
@@ -188,7 +204,7 @@ bool WindowsFileSystem::CreateDir(const std::string& name) {
   const host::Resolution& found = place->resolution;
   if (found.exists) return Fail(kErrorAlreadyExists);
   if (!found.parent_exists) return Fail(kErrorPathNotFound);
-  if (mkdir(found.host_path.c_str(), 0777) != 0) return Fail(ErrorOfErrno(errno));
+  if (mkdir(found.host_path.c_str(), 0777) != 0) return FailHost(errno);
   return true;
 }
 

@@ -41,6 +41,13 @@ inline constexpr int fmShareDenyWrite = 0x20;
 inline constexpr int fmShareDenyRead = 0x30;
 inline constexpr int fmShareDenyNone = 0x40;
 
+// GetFileType: what a handle reaches. Only a disk file has a size and positions to seek to; a
+// pipe or a device gives whatever it gives, for as long as it likes.
+inline constexpr int kFileTypeUnknown = 0;
+inline constexpr int kFileTypeDisk = 1;
+inline constexpr int kFileTypeChar = 2;
+inline constexpr int kFileTypePipe = 3;
+
 // FileSeek origins.
 inline constexpr int kSeekFromBeginning = 0;
 inline constexpr int kSeekFromCurrent = 1;
@@ -103,17 +110,34 @@ class WindowsFileSystem {
   bool DeleteFile(const std::string& name);        // files only; a read-only one is refused
   bool CreateDir(const std::string& name);
 
-  // Handles are greater than 0; -1 reports a failure, with the reason in LastError().
+  // Handles are greater than 0; -1 reports a failure, with the reason in LastError(). Opening
+  // never waits, not even for the writer of a pipe.
   int FileOpen(const std::string& name, int mode);
   int FileCreate(const std::string& name);  // empties an existing file; read and write access
   int FileRead(int handle, void* buffer, int count);
   int FileWrite(int handle, const void* buffer, int count);
   int64_t FileSeek(int handle, int64_t offset, int origin);
   int64_t GetFileSize(int handle);
-  void FileClose(int handle);
+  int GetFileType(int handle);  // kFileTypeDisk only for a regular file
+  bool FileFlush(int handle);   // true once what was written is on the disk
+  // False when the file could not be closed cleanly: what was written may not all be stored.
+  bool FileClose(int handle);
+
+  // Files that are never written through a name's link and never seen half written (see
+  // file_replace.cpp). A new file in the folder of `name`, under a name of its own that no entry
+  // had; its full name goes to `temporary`.
+  int FileCreateTemporary(const std::string& name, std::string& temporary);
+  // Gives the file `from` the name `to` in one step, replacing a file or a link of that name;
+  // a directory or a read-only file there is refused (5).
+  bool MoveFileReplacing(const std::string& from, const std::string& to);
+  // As FileCreate, but whatever had the name (a file with other names, a link, a pipe) is
+  // replaced by a new, empty file instead of being emptied or written through.
+  int FileCreateFresh(const std::string& name);
 
   // The reason for the last failure (the operating system's error numbers).
   int LastError() const { return last_error_; }
+  // The same in the host's words ("No space left on device"), for messages to the operator.
+  std::string LastErrorMessage() const;
   // The access that Reset gives typed files (fmOpenReadWrite unless changed).
   int FileMode() const { return file_mode_; }
   void SetFileMode(int mode) { file_mode_ = mode; }
@@ -121,7 +145,11 @@ class WindowsFileSystem {
  private:
   struct Place;
   std::optional<Place> Locate(const std::string& name) const;
-  bool Fail(int error) const;
+  // `host_errno` is the host's reason where the host gave one; without it the reason is the
+  // host's usual one for `error`.
+  bool Fail(int error, int host_errno = 0) const;
+  bool FailHost(int host_errno) const;
+  int Adopt(int descriptor);
   int FindMatching(TSearchRec& record, bool first);
 
   host::DriveMap drives_;
@@ -130,7 +158,9 @@ class WindowsFileSystem {
   mutable std::unique_ptr<host::FolderCache> cache_;
   std::map<int, int> open_files_;  // handle -> host descriptor
   int next_handle_ = 4;
+  int next_temporary_ = 0;
   mutable int last_error_ = 0;
+  mutable int last_errno_ = 0;
   int file_mode_ = 2;
 };
 

@@ -59,7 +59,17 @@ int64_t FileSeek(int handle, int64_t offset, int origin) {
   return Selected().FileSeek(handle, offset, origin);
 }
 int64_t GetFileSize(int handle) { return Selected().GetFileSize(handle); }
-void FileClose(int handle) { Selected().FileClose(handle); }
+int GetFileType(int handle) { return Selected().GetFileType(handle); }
+bool FileFlush(int handle) { return Selected().FileFlush(handle); }
+bool FileClose(int handle) { return Selected().FileClose(handle); }
+int FileCreateTemporary(const std::string& name, std::string& temporary) {
+  return Selected().FileCreateTemporary(name, temporary);
+}
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  return Selected().MoveFileReplacing(from, to);
+}
+int FileCreateFresh(const std::string& name) { return Selected().FileCreateFresh(name); }
 int GetLastError() { return Selected().LastError(); }
+std::string LastErrorMessage() { return Selected().LastErrorMessage(); }
 
 }  // namespace winfs

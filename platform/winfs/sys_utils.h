@@ -47,7 +47,13 @@ int FileRead(int handle, void* buffer, int count);
 int FileWrite(int handle, const void* buffer, int count);
 int64_t FileSeek(int handle, int64_t offset, int origin);
 int64_t GetFileSize(int handle);
-void FileClose(int handle);
+int GetFileType(int handle);
+bool FileFlush(int handle);
+bool FileClose(int handle);
+int FileCreateTemporary(const std::string& name, std::string& temporary);
+bool MoveFileReplacing(const std::string& from, const std::string& to);
+int FileCreateFresh(const std::string& name);
 int GetLastError();
+std::string LastErrorMessage();
 
 }  // namespace winfs

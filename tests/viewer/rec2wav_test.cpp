@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/rec2wav.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <set>
 #include <sstream>
 
+#include "tests/platform/winfs/file_size_limit.h"
 #include "tests/viewer/voice_fixture.h"
+#include "viewer/conversion.h"
 
 namespace viewer_test {
 namespace {
@@ -24,6 +32,18 @@ class Rec2WavCommand : public VoiceFixture {
     Bytes file(signature.begin(), signature.end());
     file.insert(file.end(), rest.begin(), rest.end());
     return file;
+  }
+  // The names in a host folder, as a listing shows them (hidden ones too).
+  static std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  static std::string TextOf(const fs::path& path) {
+    Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
   }
   std::ostringstream errors_;
 };
@@ -79,6 +99,169 @@ TEST_F(Rec2WavCommand, RefusesABadCommandLine) {
   EXPECT_EQ(Run({"-o"}), 2);
   EXPECT_EQ(Run({"-x", "A.1"}), 2);
   EXPECT_NE(errors_.str().find("usage: rec2wav"), std::string::npos);
+}
+
+// A script that deletes what rec2wav exported must never delete a call whose WAV file a full
+// disk cut short: the file fails, and nothing half written stands under its name.
+TEST_F(Rec2WavCommand, AFullDiskFailsTheFileAndLeavesNoPartialWav) {
+  Bytes long_call(100'000, 0x80);
+  WriteBytes(StartFolder() / "NEW.1", long_call);
+  WriteBytes(StartFolder() / "OLD.1", long_call);
+  WriteBytes(StartFolder() / "out" / "OLD.1.wav", {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+  int result;
+  {
+    winfs_test::FileSizeLimit full_disk(64 * 1024);
+    result = Run({"-o", "out", "NEW.1", "OLD.1"});
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(errors_.str(),
+            "rec2wav: NEW.1: cannot write out/NEW.1.wav: File too large\n"
+            "rec2wav: OLD.1: cannot write out/OLD.1.wav: File too large\n");
+  EXPECT_EQ(NamesIn(StartFolder() / "out"), std::set<std::string>{"OLD.1.wav"})
+      << "no partial export and no temporary file are left";
+  EXPECT_TRUE(TextOf(StartFolder() / "out" / "OLD.1.wav") == "earlier")
+      << "an export of an earlier run stays as it was";
+}
+
+TEST_F(Rec2WavCommand, ReplacesALinkInTheOutputFolderInsteadOfWritingThroughIt) {
+  WriteBytes(StartFolder() / "X.1", RecorderFile({0x40}));
+  WriteBytes(StartFolder() / "Y.1", RecorderFile({0x42}));
+  WriteBytes(StartFolder() / "victim.txt", {'k', 'e', 'e', 'p'});
+  fs::create_directories(StartFolder() / "out");
+  fs::create_symlink(StartFolder() / "victim.txt", StartFolder() / "out" / "X.1.wav");
+  fs::create_symlink("/dev/full", StartFolder() / "out" / "Y.1.wav");
+  ASSERT_EQ(Run({"-o", "out", "X.1", "Y.1"}), 0) << errors_.str();
+  EXPECT_EQ(TextOf(StartFolder() / "victim.txt"), "keep");
+  // Read only regular files: /dev/full reads as zeros without end.
+  for (const char* name : {"X.1.wav", "Y.1.wav"}) {
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(StartFolder() / "out" / name))) << name;
+  }
+  EXPECT_EQ(ReadBytes(StartFolder() / "out" / "X.1.wav"), WavOf({0x40}));
+  EXPECT_EQ(ReadBytes(StartFolder() / "out" / "Y.1.wav"), WavOf({0x42}));
+}
+
+// The file services find names ignoring case, so x.1 from a third folder is the same export.
+TEST_F(Rec2WavCommand, TwoInputsOfOneNameKeepTheFirstAndRefuseTheOthers) {
+  WriteBytes(StartFolder() / "a" / "1" / "X.1", RecorderFile({0x10}));
+  WriteBytes(StartFolder() / "b" / "1" / "X.1", RecorderFile({0x20}));
+  WriteBytes(StartFolder() / "c" / "1" / "x.1", RecorderFile({0x30}));
+  WriteBytes(StartFolder() / "b" / "1" / "Y.1", RecorderFile({0x40}));
+  fs::create_directories(StartFolder() / "out");
+  EXPECT_EQ(Run({"-o", "out", "a/1/X.1", "b/1/X.1", "c/1/x.1", "b/1/Y.1"}), 1);
+  EXPECT_EQ(errors_.str(),
+            "rec2wav: b/1/X.1: out/X.1.wav was already exported from a/1/X.1; not replaced\n"
+            "rec2wav: c/1/x.1: out/x.1.wav was already exported from a/1/X.1; not replaced\n");
+  EXPECT_EQ(NamesIn(StartFolder() / "out"), (std::set<std::string>{"X.1.wav", "Y.1.wav"}));
+  EXPECT_EQ(ReadBytes(StartFolder() / "out" / "X.1.wav"), WavOf({0x10}));
+  EXPECT_EQ(ReadBytes(StartFolder() / "out" / "Y.1.wav"), WavOf({0x40}));
+  ASSERT_EQ(Run({"-o", "out", "b/1/X.1"}), 0) << "a later run replaces an earlier run's export";
+  EXPECT_EQ(ReadBytes(StartFolder() / "out" / "X.1.wav"), WavOf({0x20}));
+}
+
+// A pipe has no size for the header and cannot be read from its start twice; a device may
+// never end. The pipe here has a writer that sends a few bytes and goes, as a script's would.
+TEST_F(Rec2WavCommand, RefusesWhatIsNotARegularFile) {
+  fs::create_directories(StartFolder() / "out");
+  ASSERT_EQ(mkfifo((StartFolder() / "PIPE.1").c_str(), 0600), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    int end = open((StartFolder() / "PIPE.1").c_str(), O_WRONLY);
+    ssize_t sent = end >= 0 ? write(end, "\x80\x80\x80\x80", 4) : -1;
+    _exit(sent == 4 ? 0 : 1);
+  }
+  EXPECT_EQ(Run({"-o", "out", "PIPE.1", "/dev/null"}), 1);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(errors_.str(),
+            "rec2wav: PIPE.1: not a regular file\n"
+            "rec2wav: /dev/null: not a regular file\n");
+  EXPECT_FALSE(fs::exists(StartFolder() / "out" / "PIPE.1.wav"));
+  EXPECT_FALSE(fs::exists(StartFolder() / "out" / "null.wav"));
+}
+
+// Sparse files of the sizes at the limit: nothing of them is on the disk, and those that fit
+// are stopped by a small file size limit after their first megabyte instead of writing 4 GiB.
+TEST_F(Rec2WavCommand, RefusesAResultAWavHeaderCannotDescribe) {
+  constexpr int64_t kMaxData = viewer::kMaxWavFileBytes - int64_t(viewer::kWavHeaderBytes);
+  constexpr const char* kTooLarge =
+      "its WAV file would pass 4 GiB, which a WAV header cannot describe";
+  const viewer::KindSignature& sub = viewer::kSubstitutedSignature;
+  struct Row {
+    const char* name;
+    Bytes start;
+    int64_t size;
+    const char* failure;
+  } rows[] = {
+      {"RAW.1", {}, kMaxData + 1, kTooLarge},
+      {"SUB.1", Bytes(sub.begin(), sub.end()), kMaxData + 17, kTooLarge},
+      {"FITS.1", {}, kMaxData, "cannot write out/FITS.1.wav: File too large"},
+      {"FITSSUB.1", Bytes(sub.begin(), sub.end()), kMaxData + 16,
+       "cannot write out/FITSSUB.1.wav: File too large"},
+      {"BIG.WAV", WavOf({}), viewer::kMaxWavFileBytes + 1, kTooLarge},
+      {"FITS.WAV", WavOf({}), viewer::kMaxWavFileBytes,
+       "cannot write out/FITS.WAV.wav: File too large"},
+  };
+  fs::create_directories(StartFolder() / "out");
+  for (const Row& row : rows) {
+    WriteBytes(StartFolder() / row.name, row.start);
+    fs::resize_file(StartFolder() / row.name, uintmax_t(row.size));
+  }
+  winfs_test::FileSizeLimit guard(1 << 20);
+  for (const Row& row : rows) {
+    EXPECT_EQ(Run({"-o", "out", row.name}), 1) << row.name;
+    EXPECT_EQ(errors_.str(), "rec2wav: " + std::string(row.name) + ": " + row.failure + "\n");
+  }
+  EXPECT_TRUE(NamesIn(StartFolder() / "out").empty());
+}
+
+// The run-length kinds tell their length only once decoded: the conversion counts what it
+// writes. The limit is the conversion's own parameter, made small here.
+TEST_F(Rec2WavCommand, RunLengthConversionStopsWhereTheWavFileWouldPassItsLimit) {
+  WriteBytes(StartFolder() / "REC.1", RecorderFile({RunOf(100), 0x40}));
+  struct Row {
+    int64_t limit;
+    viewer::ConversionFault fault;
+  } rows[] = {
+      {44 + 100, viewer::ConversionFault::kNone},
+      {44 + 99, viewer::ConversionFault::kTooLarge},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.limit);
+    int32_t recording = winfs::FileOpen("REC.1", winfs::fmOpenRead);
+    int32_t wav = winfs::FileCreate("REC.1.wav");
+    viewer::ConversionResult result = viewer::ConvertOpenFiles(recording, wav, row.limit);
+    EXPECT_EQ(result.fault, row.fault);
+    EXPECT_TRUE(viewer::CloseIfOpen(wav));
+    EXPECT_TRUE(viewer::CloseIfOpen(recording));
+    EXPECT_LE(int64_t(fs::file_size(StartFolder() / "REC.1.wav")), row.limit);
+  }
+  EXPECT_EQ(ReadBytes(StartFolder() / "REC.1.wav").size(), 44u) << "nothing past the header";
+}
+
+TEST_F(Rec2WavCommand, MessagesNameThePathAsGivenAndTheSystemsReason) {
+  WriteBytes(StartFolder() / "GOOD.1", RecorderFile({0x80}));
+  fs::create_directories(StartFolder() / "folder");
+  fs::create_directories(StartFolder() / "out" / "GOOD.1.wav");
+  WriteBytes(StartFolder() / "ro" / "GOOD.1.wav", {});
+  fs::permissions(StartFolder() / "ro" / "GOOD.1.wav", fs::perms::owner_read);
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string line;
+  } rows[] = {
+      {{"MISSING.1"}, "rec2wav: MISSING.1: cannot open: No such file or directory"},
+      {{"no/such/X.1"}, "rec2wav: no/such/X.1: cannot open: No such file or directory"},
+      {{"folder"}, "rec2wav: folder: cannot open: Is a directory"},
+      {{"-o", "nodir", "GOOD.1"},
+       "rec2wav: GOOD.1: cannot create nodir/GOOD.1.wav: No such file or directory"},
+      {{"-o", "out/", "GOOD.1"}, "rec2wav: GOOD.1: cannot write out/GOOD.1.wav: Is a directory"},
+      {{"-o", "ro", "GOOD.1"}, "rec2wav: GOOD.1: cannot write ro/GOOD.1.wav: Permission denied"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Run(row.arguments), 1) << row.line;
+    EXPECT_EQ(errors_.str(), row.line + "\n");
+  }
+  EXPECT_EQ(NamesIn(StartFolder() / "ro"), std::set<std::string>{"GOOD.1.wav"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "tests/platform/winfs/file_size_limit.h"
 #include "tests/viewer/voice_fixture.h"
 
 namespace viewer_test {
@@ -105,6 +106,36 @@ TEST_F(Playback, ClickingTheListStopsPlaybackAndClosesThePlayer) {
   EXPECT_EQ(w.MediaPlayer1.DeviceID(), 0);
 }
 
+// Whatever list action unloads the recording, nothing may go on naming it or showing its place.
+TEST_F(Playback, ListActionsThatCloseThePlayerEmptyTheCaptionAndPutTheSliderAtZero) {
+  struct Row {
+    const char* action;
+    std::function<void(viewer::TFrmVoice&)> act;
+  } rows[] = {
+      {"a click on the list", [](viewer::TFrmVoice& w) { w.LBListFilesClick(); }},
+      {"Очистить список", [](viewer::TFrmVoice& w) { w.BtnClearList.Click(); }},
+      {"Сформировать список", [](viewer::TFrmVoice& w) { w.BtnFormList.Click(); }},
+  };
+  viewer::TFrmVoice& w = OpenWithThreeRecordings();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    if (w.LBListFiles.Items().Count() == 0) w.BtnFormList.Click();
+    w.LBListFiles.SetSelected(1, true);
+    w.BitBtnStart.Click();
+    Tick();
+    Pass(500);
+    Tick();
+    ASSERT_NE(w.StFileName.Caption(), "");
+    ASSERT_GT(w.TrackBar1.Position(), 0);
+    row.act(w);
+    EXPECT_EQ(w.MediaPlayer1.DeviceID(), 0);
+    EXPECT_FALSE(w.PlaybackActive());
+    EXPECT_EQ(w.StFileName.Caption(), "");
+    EXPECT_EQ(w.TrackBar1.Position(), 0);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(Playback, SliderSeeksWhileStoppedAndRewindsAfterTheEnd) {
   viewer::TFrmVoice& w = OpenWithThreeRecordings();
   w.TrackBar1.SetPosition(10);
@@ -156,6 +187,55 @@ TEST_F(Playback, ClosingWhilePlayingDeletesTheTemporaryFile) {
   CloseWindow();
   EXPECT_FALSE(fs::exists(StartFolder() / "$$$.Wav"));
   EXPECT_TRUE(fs::exists(StartFolder() / "BegDir.Ini"));
+}
+
+// The temporary WAV file of a second of audio is some 7.8 KB; the disk here takes 4 KB.
+TEST_F(Playback, AConversionCutShortByAFullDiskOpensNothing) {
+  viewer::TFrmVoice& w = OpenWithThreeRecordings();
+  w.LBListFiles.SetSelected(0, true);
+  {
+    winfs_test::FileSizeLimit full_disk(4096);
+    w.BitBtnStart.Click();
+  }
+  EXPECT_FALSE(w.PlaybackActive());
+  EXPECT_EQ(w.MediaPlayer1.DeviceID(), 0);
+  EXPECT_EQ(w.WavHandle(), -1);
+  EXPECT_EQ(w.RecordingHandle(), -1);
+  Tick();
+  EXPECT_EQ(w.MediaPlayer1.DeviceID(), 0);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// What another user may plant as $$$.Wav in the start directory: a link to a file the operator
+// may write, a link to a name that does not exist yet, a second name of the operator's file.
+TEST_F(Playback, TheTemporaryFileReplacesWhatWasPlantedUnderItsName) {
+  viewer::TFrmVoice& w = OpenWithThreeRecordings();
+  const fs::path wav = StartFolder() / "$$$.Wav";
+  const fs::path victim = HostC() / "victim.txt";
+  const fs::path nowhere = HostC() / "planted.txt";
+  struct Row {
+    const char* what;
+    std::function<void()> plant;
+  } rows[] = {
+      {"link to a file", [&] { fs::create_symlink(victim, wav); }},
+      {"link to nothing yet", [&] { fs::create_symlink(nowhere, wav); }},
+      {"second name", [&] { fs::create_hard_link(victim, wav); }},
+  };
+  w.LBListFiles.SetSelected(0, true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    w.LBListFilesClick();
+    fs::remove(wav);
+    WriteBytes(victim, {'k', 'e', 'e', 'p'});
+    row.plant();
+    w.BitBtnStart.Click();
+    EXPECT_TRUE(w.PlaybackActive());
+    EXPECT_EQ(ReadBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(wav)));
+    EXPECT_EQ(fs::hard_link_count(wav), 1u);
+    EXPECT_EQ(TemporaryWav().size(), 44u + 60 * 127 + 120);
+  }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ChannelDirectories, WriteFailureAfterCreatingIsShownAndStartUpGoesOn) {
   fs::create_symlink("/dev/full", StartFolder() / "BegDir.Ini");
   viewer::TFrmVoice& w = Open();
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Disk write error.");
+  EXPECT_EQ(boxes_[0].text, "Ошибка записи на диск.");
   EXPECT_EQ(boxes_[0].flags & vcl::kMessageBoxIconMask, vcl::MB_ICONERROR);
   EXPECT_EQ(viewer::EntryDirectory(w.DirectoryTable(), 0), "c:\\");
   EXPECT_EQ(w.Catalogue().Count(), 0) << "start-up went on to make the catalogue";

@@ -43,6 +43,22 @@ TEST_F(VoiceWindow, OpensWithTheLayoutAndStartStateOfTheWindow) {
   EXPECT_TRUE(w.LBListFiles.MultiSelect());
 }
 
+// Before a recording is loaded the player's bar offers nothing, and the green Play pressed there
+// says nothing either: no box stands between the operator and closing the window.
+TEST_F(VoiceWindow, PlayerBarAtStartUpOffersNothingAndItsPlayPressesShowNoBox) {
+  viewer::TFrmVoice& w = Open();
+  w.Show();
+  EXPECT_EQ(w.MediaPlayer1.EnabledButtons(), vcl::TButtonSet{});
+  w.MediaPlayer1.Perform(vcl::WM_LBUTTONDOWN, vcl::MK_LBUTTON, vcl::MakeLParam(7, 7));
+  w.MediaPlayer1.Perform(vcl::WM_LBUTTONUP, 0, vcl::MakeLParam(7, 7));
+  w.MediaPlayer1.Click(vcl::btPlay);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(w.MediaPlayer1.Mode(), vcl::mpNotReady);
+  EXPECT_FALSE(w.PlaybackActive());
+  CloseWindow();
+  EXPECT_TRUE(application_->Terminated()) << "the window closed";
+}
+
 TEST_F(VoiceWindow, EnlargingKeepsEveryControlInPlaceAndTabOrderFollowsTheContainers) {
   viewer::TFrmVoice& w = Open();
   w.SetBounds(0, 0, 1200, 900);

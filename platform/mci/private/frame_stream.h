@@ -36,6 +36,8 @@ class FrameStream final : public QIODevice {
   bool isSequential() const override { return true; }
   bool atEnd() const override;
   bool ReadFailed() const { return read_failed_; }
+  // Bytes of output frames handed to the output so far.
+  int64_t DeliveredBytes() const { return delivered_bytes_; }
 
  protected:
   qint64 readData(char* data, qint64 max_bytes) override;
@@ -54,6 +56,7 @@ class FrameStream final : public QIODevice {
   double at_frame_ = 0;  // where in the window the next output frame is taken
   double step_frames_;   // source frames per output frame
   bool read_failed_ = false;
+  int64_t delivered_bytes_ = 0;
 };
 
 }  // namespace mci

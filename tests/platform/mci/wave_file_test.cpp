@@ -114,7 +114,7 @@ TEST_F(WaveHeaderTest, MissingFileFailsWithFileNotFound) {
   EXPECT_EQ(device_.Open(folder_.File("nowhere.wav")), Error::kFileNotFound);
   EXPECT_EQ(device_.Open(folder_.File("")), Error::kFileNotFound) << "a folder";
   EXPECT_EQ(device_.Open(""), Error::kFileNotFound);
-  EXPECT_NE(mci::ErrorText(Error::kFileNotFound).find("Cannot find"), std::string::npos);
+  EXPECT_NE(mci::ErrorText(Error::kFileNotFound).find("Не удаётся найти"), std::string::npos);
 }
 
 TEST_F(WaveHeaderTest, FailedOpenKeepsTheFileAlreadyOpen) {

@@ -2,6 +2,7 @@
 #include "platform/vcl/application.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QTest>
 #include <QTimer>
@@ -10,9 +11,13 @@
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/date_time_picker.h"
 #include "platform/vcl/group_box.h"
+#include "platform/vcl/list_box.h"
 #include "platform/vcl/mask_edit.h"
+#include "platform/vcl/media_player.h"
 #include "platform/vcl/radio_group.h"
+#include "platform/vcl/strings.h"
 #include "platform/vcl/up_down.h"
+#include "platform/winfs/in_out_error.h"
 #include "tests/platform/vcl/vcl_fixture.h"
 
 namespace {
@@ -35,6 +40,43 @@ TEST_F(ApplicationTest, ExceptionEscapingAHandlerGoesToTheErrorBoxAndTheProgramG
   EXPECT_EQ(recorder.boxes[0].text, "File not found.");
   EXPECT_EQ(recorder.boxes[0].caption, Application().Title());
   EXPECT_EQ(recorder.boxes[0].flags, vcl::MB_OK | vcl::MB_ICONSTOP);
+}
+
+// The errors of the layer itself come before a Russian window in Russian; a failed input/output
+// operation is named by its number whatever text the file services gave it.
+TEST_F(ApplicationTest, ErrorBoxesOfTheLayerSpeakRussian) {
+  struct Row {
+    const char* what;
+    std::function<void()> fail;
+    const char* text;
+  };
+  vcl::TStringList sorted;
+  sorted.SetSorted(true);
+  vcl::TListBox list(&form);
+  vcl::TMediaPlayer player(&form);
+  player.SetFileName("C:\\nowhere\\missing.wav");
+  const Row rows[] = {
+      {"a disk write error", [] { throw winfs::EInOutError(winfs::kErrorDiskWrite); },
+       "Ошибка записи на диск."},
+      {"a path not found", [] { throw winfs::EInOutError(winfs::kErrorPathNotFound); },
+       "Путь не найден."},
+      {"an error without a text of its own", [] { throw winfs::EInOutError(999); },
+       "Ошибка ввода-вывода 999."},
+      {"a list index", [&list] { list.Selected(3); }, "Индекс списка вне допустимых пределов (3)."},
+      {"a sorted list", [&sorted] { sorted.Insert(0, "x"); },
+       "Операция недопустима для упорядоченного списка строк."},
+      {"a media file that cannot be opened", [&player] { player.Open(); },
+       "Не удаётся найти указанный файл. Проверьте путь и имя файла."},
+      {"an exception of no known kind", [] { throw 42; }, "Возникло исключение неизвестного вида."},
+  };
+  for (const Row& row : rows) {
+    vcl_test::MessageBoxRecorder recorder;
+    vcl::TButton button(&form);
+    button.OnClick = row.fail;
+    QTest::mouseClick(button.Widget(), Qt::LeftButton);
+    ASSERT_EQ(recorder.boxes.size(), 1u) << row.what;
+    EXPECT_EQ(recorder.boxes[0].text, row.text) << row.what;
+  }
 }
 
 TEST_F(ApplicationTest, MessageBoxIsAnsweredByTheHandler) {
@@ -138,6 +180,29 @@ TEST(ApplicationRunTest, CreateFormRunsOnCreateAndClosingTheMainFormEndsRun) {
   Application().Run();
   EXPECT_TRUE(Application().Terminated());
   EXPECT_FALSE(main_form.Widget()->isVisible());
+}
+
+// A service manager's SIGTERM, a terminal's SIGINT and a lost session's SIGHUP each end the
+// program the regular way: the main form closes as if the operator had closed it.
+TEST(ApplicationRunTest, HostSignalClosesTheMainFormThroughOnCloseAndEndsRun) {
+  vcl::TForm* main_form = Application().MainForm();
+  if (!main_form) main_form = &Application().CreateForm<MainForm>();
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    int closes = 0;
+    main_form->OnClose = [&closes](vcl::TCloseAction& action) {
+      ++closes;
+      action = vcl::caFree;
+    };
+    QTimer::singleShot(0, [signal_number] { ::raise(signal_number); });
+    Application().Run();
+    EXPECT_EQ(closes, 1) << signal_number;
+    EXPECT_TRUE(Application().Terminated()) << signal_number;
+    EXPECT_FALSE(main_form->Widget()->isVisible()) << signal_number;
+    struct sigaction now {};
+    ::sigaction(signal_number, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "outside Run the signal is the host's again";
+  }
+  main_form->OnClose = nullptr;
 }
 
 }  // namespace

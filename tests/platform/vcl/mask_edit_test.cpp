@@ -95,7 +95,8 @@ TEST_F(MaskEditTest, LeavingAChangedEditWithAMissingDigitReportsAndKeepsTheFocus
   QTest::mouseClick(other.Widget(), Qt::LeftButton);
   Settle();
   ASSERT_EQ(recorder.boxes.size(), 1u);
-  EXPECT_EQ(recorder.boxes[0].text, "Invalid input value.  Use escape key to abandon changes.");
+  EXPECT_EQ(recorder.boxes[0].text,
+            "Недопустимое значение. Нажмите Esc, чтобы отменить изменения.");
   EXPECT_EQ(recorder.boxes[0].flags, vcl::MB_OK | vcl::MB_ICONSTOP);
   EXPECT_TRUE(edit.Focused());
   EXPECT_EQ(Caret(), 3);
@@ -137,6 +138,34 @@ TEST_F(MaskEditTest, TheRealErrorBoxTakesTheMouseWhileTheFormDoesNot) {
   EXPECT_TRUE(answered);
   EXPECT_TRUE(edit.Focused());
   EXPECT_EQ(other_clicks, 0);
+}
+
+// The operator who has read the box wants the field back as it was: the focus that comes back to
+// the edit with the window, once the box has gone, is no new entry into the field.
+TEST_F(MaskEditTest, EscapeAfterTheRealErrorBoxGivesBackTheTextFromBeforeTheChange) {
+  vcl::Application().SetMessageBoxHandler(nullptr);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      if (auto* button = box->findChild<QPushButton*>()) QTest::mouseClick(button, Qt::LeftButton);
+    }
+  });
+  answer.start(20);
+  QTimer::singleShot(3000, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  edit.SetText("08:30:00");
+  edit.SetSelStart(3);
+  Key(Qt::Key_Delete);
+  ASSERT_EQ(edit.Text(), "08: 0:00");
+  QTest::mouseClick(other.Widget(), Qt::LeftButton);
+  Settle();
+  QTest::qWait(100);
+  vcl_test::MessageBoxRecorder restore_failing_handler;
+  ASSERT_TRUE(edit.Focused());
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(edit.Text(), "08:30:00");
+  EXPECT_FALSE(edit.Modified());
 }
 
 TEST_F(MaskEditTest, LeavingIsFreeWhenNothingChangedOrOnlyTheOptionalDigitIsBlank) {

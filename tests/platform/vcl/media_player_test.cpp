@@ -140,6 +140,31 @@ TEST_F(MediaPlayerTest, DisabledButtonsAndAClosedPlayerDoNothing) {
   EXPECT_EQ(player.Position(), 1000);
 }
 
+// A form's design enables Play, Stop, Next and Prev; before any file is open none of them may
+// work, and with automatic enabling none is even shown enabled.
+TEST_F(MediaPlayerTest, ClosedPlayerEnablesNothingAndNoPressShowsABox) {
+  vcl_test::MessageBoxRecorder recorder;
+  int clicks = 0;
+  player.OnClick = [&clicks](vcl::TMPBtnType, bool&) { ++clicks; };
+  const TButtonSet designed{vcl::btPlay, vcl::btStop, vcl::btNext, vcl::btPrev};
+  player.SetEnabledButtons(designed);
+  EXPECT_EQ(player.EnabledButtons(), TButtonSet{});
+  ClickAt(7, 7);
+  player.SetAutoEnable(false);
+  player.SetEnabledButtons(TButtonSet::All());
+  for (int i = 0; i < 8; ++i) ClickAt(225 * i / 8 + 7, 7);
+  for (vcl::TMPBtnType button : {vcl::btPlay, vcl::btStop, vcl::btNext, vcl::btEject})
+    player.Click(button);
+  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_EQ(clicks, 0);
+  player.SetAutoEnable(true);
+  OpenWav();
+  EXPECT_EQ(player.EnabledButtons(), (TButtonSet{vcl::btPlay, vcl::btNext, vcl::btPrev}));
+  ClickAt(7, 7);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(player.Mode(), vcl::mpPlaying);
+}
+
 TEST_F(MediaPlayerTest, OnClickRunsBeforeTheCommandAndCanCancelItOnPostClickAfter) {
   OpenWav();
   std::vector<std::string> order;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -82,6 +83,162 @@ TEST_F(HandleTest, FailuresGiveMinusOneAndTheReason) {
   EXPECT_EQ(winfs::GetLastError(), winfs::kErrorAccessDenied);
   winfs::FileClose(handle);
   EXPECT_EQ(Read("c/readonly.ini"), "x");
+}
+
+TEST_F(HandleTest, ReasonsAreTheHostsWords) {
+  MakeFile("c/readonly.ini", "x");
+  MakeReadOnly("c/readonly.ini");
+  MakeDir("c/folder");
+  std::filesystem::create_symlink("/dev/full", Host("c/full.wav"));
+  struct Row {
+    const char* what;
+    std::function<bool()> fails;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"open missing", [] { return winfs::FileOpen("C:\\none.bin", 0) < 0; },
+       "No such file or directory"},
+      {"open in missing dir", [] { return winfs::FileOpen("C:\\no\\none.bin", 0) < 0; },
+       "No such file or directory"},
+      {"open a directory", [] { return winfs::FileOpen("C:\\folder", 0) < 0; }, "Is a directory"},
+      {"create over read-only", [] { return winfs::FileCreate("C:\\readonly.ini") < 0; },
+       "Permission denied"},
+      {"create a wild name", [] { return winfs::FileCreate("C:\\a*b") < 0; }, "Invalid file name"},
+      {"write to a full disk",
+       [] {
+         int handle = winfs::FileOpen("C:\\full.wav", winfs::fmOpenWrite);
+         bool failed = winfs::FileWrite(handle, "RIFF", 4) < 0;
+         std::string reason = winfs::LastErrorMessage();
+         winfs::FileClose(handle);
+         return failed && reason == "No space left on device";
+       },
+       "No space left on device"},
+      {"close twice",
+       [] {
+         int handle = winfs::FileOpen("C:\\data.bin", 0);
+         return winfs::FileClose(handle) && !winfs::FileClose(handle);
+       },
+       "Bad file descriptor"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_TRUE(row.fails());
+    EXPECT_EQ(winfs::LastErrorMessage(), row.reason);
+  }
+}
+
+// A pipe nobody writes to would hold the open for ever; opened, it says what it is, so that a
+// caller who needs a size and a start to come back to can refuse it.
+TEST_F(HandleTest, OpeningNeverWaitsAndTheTypeTellsDiskFilesFromTheRest) {
+  ASSERT_EQ(mkfifo(Host("c/pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", Host("c/null"));
+  struct Row {
+    const char* name;
+    int type;
+  };
+  const Row rows[] = {
+      {"C:\\data.bin", winfs::kFileTypeDisk},
+      {"C:\\pipe", winfs::kFileTypePipe},
+      {"C:\\null", winfs::kFileTypeChar},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int handle = winfs::FileOpen(row.name, winfs::fmOpenRead);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(winfs::GetFileType(handle), row.type);
+    char byte;
+    EXPECT_EQ(winfs::FileRead(handle, &byte, 1), row.type == winfs::kFileTypeDisk ? 1 : 0);
+    EXPECT_TRUE(winfs::FileClose(handle));
+  }
+  EXPECT_EQ(winfs::GetFileType(4000), winfs::kFileTypeUnknown);
+}
+
+TEST_F(HandleTest, TemporaryFileTakesItsNameOnlyWhenMovedAndThenInOneStep) {
+  MakeFile("c/out/X.wav", "earlier");
+  std::string temporary;
+  int handle = winfs::FileCreateTemporary("C:\\OUT\\X.wav", temporary);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(temporary.rfind("C:\\OUT\\.X.wav.", 0), 0u) << "hidden, beside it: " << temporary;
+  std::string second;
+  int other = winfs::FileCreateTemporary("C:\\out\\X.wav", second);
+  EXPECT_NE(second, temporary);
+  EXPECT_TRUE(winfs::FileClose(other));
+  EXPECT_TRUE(winfs::DeleteFile(second));
+  EXPECT_EQ(winfs::FileWrite(handle, "RIFF", 4), 4);
+  EXPECT_TRUE(winfs::FileFlush(handle));
+  EXPECT_EQ(Read("c/out/X.wav"), "earlier") << "the old file is whole until the move";
+  EXPECT_TRUE(winfs::FileClose(handle));
+  EXPECT_TRUE(winfs::MoveFileReplacing(temporary, "C:\\out\\x.WAV"));
+  EXPECT_EQ(Read("c/out/X.wav"), "RIFF") << "the existing name is kept, ignoring case";
+  EXPECT_FALSE(winfs::FileExists(temporary));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("c/out")), {}), 1);
+  EXPECT_EQ(winfs::FileCreateTemporary("C:\\none\\X.wav", temporary), -1);
+  EXPECT_EQ(winfs::GetLastError(), winfs::kErrorPathNotFound);
+}
+
+TEST_F(HandleTest, MovingOverADirectoryOrAReadOnlyFileIsRefused) {
+  MakeFile("c/new.wav", "new");
+  MakeDir("c/folder");
+  MakeFile("c/readonly.wav", "old");
+  MakeReadOnly("c/readonly.wav");
+  struct Row {
+    const char* to;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"C:\\folder", "Is a directory"},
+      {"C:\\readonly.wav", "Permission denied"},
+      {"C:\\no\\x.wav", "No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.to);
+    EXPECT_FALSE(winfs::MoveFileReplacing("C:\\new.wav", row.to));
+    EXPECT_EQ(winfs::GetLastError(), std::string(row.to).find("no") == 3 ? 3 : 5);
+    EXPECT_EQ(winfs::LastErrorMessage(), row.reason);
+  }
+  EXPECT_EQ(Read("c/new.wav"), "new");
+  EXPECT_EQ(Read("c/readonly.wav"), "old");
+  EXPECT_FALSE(winfs::MoveFileReplacing("C:\\gone.wav", "C:\\x.wav"));
+  EXPECT_EQ(winfs::GetLastError(), winfs::kErrorFileNotFound);
+}
+
+// What may have been planted under the name: a link to a file, a link to a name that does not
+// exist yet, a second name of a file, a pipe nobody reads. None of them is written through.
+TEST_F(HandleTest, FreshFileReplacesWhatHadTheNameInsteadOfWritingThroughIt) {
+  const std::string name = Host("c/$$$.Wav");
+  struct Row {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}},
+      {"a file", [&] { MakeFile("c/$$$.Wav", "old content"); }},
+      {"link to a file", [&] { std::filesystem::create_symlink(Host("c/data.bin"), name); }},
+      {"link to nothing yet",
+       [&] { std::filesystem::create_symlink(Host("c/planted.txt"), name); }},
+      {"second name", [&] { std::filesystem::create_hard_link(Host("c/data.bin"), name); }},
+      {"pipe", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(name);
+    row.plant();
+    int handle = winfs::FileCreateFresh("C:\\$$$.Wav");
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(winfs::FileWrite(handle, "RIFF", 4), 4);
+    EXPECT_TRUE(winfs::FileClose(handle));
+    // Read only a regular file: reading a pipe left in place would wait for ever.
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+    EXPECT_EQ(Read("c/$$$.Wav"), "RIFF");
+    EXPECT_EQ(Read("c/data.bin"), "0123456789");
+    EXPECT_FALSE(std::filesystem::exists(Host("c/planted.txt")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("c")), {}), 2)
+        << "no temporary file is left";
+  }
+  MakeDir("c/folder");
+  EXPECT_EQ(winfs::FileCreateFresh("C:\\folder"), -1);
+  EXPECT_EQ(winfs::LastErrorMessage(), "Is a directory");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("c")), {}), 3);
 }
 
 class TypedFileTest : public winfs_test::WinfsTest {
