@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "viewer/private/file_services.h"
+#include "platform/winfs/sys_utils.h"
 
 namespace viewer {
 namespace {
@@ -15,7 +15,7 @@ constexpr size_t kOutputBufferBytes = 4096;
 // with its reason instead of as a short count.
 bool WriteAll(int32_t handle, const uint8_t* bytes, int32_t count) {
   while (count > 0) {
-    int32_t put = files::Write(handle, bytes, count);
+    int32_t put = winfs::FileWrite(handle, bytes, count);
     if (put <= 0) return false;
     bytes += put;
     count -= put;
@@ -25,7 +25,7 @@ bool WriteAll(int32_t handle, const uint8_t* bytes, int32_t count) {
 
 void FailWrite(ConversionResult& result) {
   result.fault = ConversionFault::kWrite;
-  result.reason = files::LastErrorMessage();
+  result.reason = winfs::LastErrorMessage();
 }
 
 // Gathers decoded samples and writes only full 4096-byte buffers until the last one, so a
@@ -87,7 +87,7 @@ bool IsRunLength(RecordingKind kind) {
 // conversion goes no further.
 bool WriteStart(int32_t recording_handle, int32_t wav_handle, int64_t max_wav_bytes,
                 ConversionResult& result, int64_t& start) {
-  int64_t recording_bytes = files::Size(recording_handle);
+  int64_t recording_bytes = winfs::GetFileSize(recording_handle);
   int64_t data_bytes = 0;
   start = kKindSignatureBytes;
   switch (result.kind) {
@@ -123,7 +123,7 @@ void DecodeAll(int32_t recording_handle, RecordingKind kind, OutputBuffer& outpu
   std::array<uint8_t, kReadBlockBytes> block;
   int32_t got;
   do {
-    got = files::Read(recording_handle, block.data(), kReadBlockBytes);
+    got = winfs::FileRead(recording_handle, block.data(), kReadBlockBytes);
     if (got > 0) {
       decoder.Feed(std::span(block.data(), size_t(got)), output.Samples());
       output.WriteFull();
@@ -131,7 +131,7 @@ void DecodeAll(int32_t recording_handle, RecordingKind kind, OutputBuffer& outpu
   } while (got == kReadBlockBytes && !output.Stopped());
   if (got < 0) {
     result.fault = ConversionFault::kRead;
-    result.reason = files::LastErrorMessage();
+    result.reason = winfs::LastErrorMessage();
   }
   output.WriteRest();
 }
@@ -140,27 +140,27 @@ void DecodeAll(int32_t recording_handle, RecordingKind kind, OutputBuffer& outpu
 
 RecordingKind DetectRecordingKind(int32_t recording_handle) {
   std::array<uint8_t, kWavHeaderBytes> start{};
-  files::Seek(recording_handle, 0);
-  int32_t got = files::Read(recording_handle, start.data(), int32_t(start.size()));
+  winfs::FileSeek(recording_handle, 0, winfs::kSeekFromBeginning);
+  int32_t got = winfs::FileRead(recording_handle, start.data(), int32_t(start.size()));
   std::span<const uint8_t> read(start.data(), size_t(got > 0 ? got : 0));
   if (KindOfFileStart(read) == kKindWav) return kKindWav;
   // The signature is read again into a field of zero bytes, so a short file leaves zeros at
   // its end.
   KindSignature field{};
-  files::Seek(recording_handle, 0);
-  got = files::Read(recording_handle, field.data(), int32_t(field.size()));
+  winfs::FileSeek(recording_handle, 0, winfs::kSeekFromBeginning);
+  got = winfs::FileRead(recording_handle, field.data(), int32_t(field.size()));
   return KindOfFileStart(field);
 }
 
 bool WriteWavHeader(int32_t wav_handle, uint32_t data_bytes) {
   auto header = MakeWavHeader(data_bytes);
-  return files::Seek(wav_handle, 0) == 0 &&
+  return winfs::FileSeek(wav_handle, 0, winfs::kSeekFromBeginning) == 0 &&
          WriteAll(wav_handle, header.data(), int32_t(header.size()));
 }
 
 bool CloseIfOpen(int32_t& handle) {
   if (handle <= 0) return true;
-  bool closed = files::Close(handle);
+  bool closed = winfs::FileClose(handle);
   handle = -1;
   return closed;
 }
@@ -171,16 +171,16 @@ ConversionResult ConvertOpenFiles(int32_t recording_handle, int32_t wav_handle,
   result.kind = DetectRecordingKind(recording_handle);
   int64_t start = 0;
   if (!WriteStart(recording_handle, wav_handle, max_wav_bytes, result, start)) return result;
-  if (files::Seek(recording_handle, start) != start) {
+  if (winfs::FileSeek(recording_handle, start, winfs::kSeekFromBeginning) != start) {
     result.fault = ConversionFault::kRead;
-    result.reason = files::LastErrorMessage();
+    result.reason = winfs::LastErrorMessage();
     return result;
   }
   int64_t wav_bytes = result.kind == kKindWav ? 0 : int64_t(kWavHeaderBytes);
   OutputBuffer output(wav_handle, wav_bytes, max_wav_bytes, result);
   DecodeAll(recording_handle, result.kind, output, result);
   if (IsRunLength(result.kind) && !output.Stopped()) {
-    int64_t wav_size = files::Size(wav_handle);
+    int64_t wav_size = winfs::GetFileSize(wav_handle);
     if (!WriteWavHeader(wav_handle, uint32_t(wav_size - int64_t(kWavHeaderBytes)))) {
       FailWrite(result);
     }

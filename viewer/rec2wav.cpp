@@ -8,9 +8,9 @@
 #include <map>
 #include <optional>
 
+#include "platform/winfs/sys_utils.h"
 #include "viewer/catalogue_entry.h"
 #include "viewer/conversion.h"
-#include "viewer/private/file_services.h"
 
 namespace viewer {
 namespace {
@@ -59,32 +59,34 @@ std::string FailureOf(const ConversionResult& result, const Export& job) {
 // Empty when the WAV file is complete and stored, else why not.
 std::string WriteWav(int32_t recording, int32_t wav, const Export& job) {
   std::string failure = FailureOf(ConvertOpenFiles(recording, wav), job);
-  if (failure.empty() && !files::Flush(wav)) failure = CannotWrite(job, files::LastErrorMessage());
+  if (failure.empty() && !winfs::FileFlush(wav))
+    failure = CannotWrite(job, winfs::LastErrorMessage());
   if (!CloseIfOpen(wav) && failure.empty()) {
-    failure = CannotWrite(job, files::LastErrorMessage());
+    failure = CannotWrite(job, winfs::LastErrorMessage());
   }
   return failure;
 }
 
 std::string ExportOpenRecording(int32_t recording, const Export& job) {
   std::string temporary;
-  int32_t wav = files::CreateBeside(job.target, temporary);
-  if (wav <= 0) return "cannot create " + job.target_given + ": " + files::LastErrorMessage();
+  int32_t wav = winfs::FileCreateTemporary(job.target, temporary);
+  if (wav <= 0) return "cannot create " + job.target_given + ": " + winfs::LastErrorMessage();
   std::string failure = WriteWav(recording, wav, job);
-  if (failure.empty() && !files::Replace(temporary, job.target)) {
-    failure = CannotWrite(job, files::LastErrorMessage());
+  if (failure.empty() && !winfs::MoveFileReplacing(temporary, job.target)) {
+    failure = CannotWrite(job, winfs::LastErrorMessage());
   }
-  if (!failure.empty()) files::Delete(temporary);
+  if (!failure.empty()) winfs::DeleteFile(temporary);
   return failure;
 }
 
 // Empty when the file was converted, else why not. A pipe or a device has no size to put in
 // the header and may never end.
 std::string ConvertOne(const Export& job) {
-  int32_t recording = files::OpenForReading(job.source);
-  if (recording <= 0) return "cannot open: " + files::LastErrorMessage();
-  std::string failure =
-      files::IsDiskFile(recording) ? ExportOpenRecording(recording, job) : "not a regular file";
+  int32_t recording = winfs::FileOpen(job.source, winfs::fmOpenRead | winfs::fmShareDenyNone);
+  if (recording <= 0) return "cannot open: " + winfs::LastErrorMessage();
+  std::string failure = (winfs::GetFileType(recording) == winfs::kFileTypeDisk)
+                            ? ExportOpenRecording(recording, job)
+                            : "not a regular file";
   CloseIfOpen(recording);
   return failure;
 }
@@ -100,11 +102,12 @@ std::string CatalogueLineOf(const std::string& source) {
   std::optional<DateTime> start = RecordingStart(name);
   if (!start) return {};
   std::string line;
-  files::Find(source, files::kReadOnly | files::kHidden | files::kSystem | files::kArchive,
-              [&](const files::Found& entry) {
-                line = CatalogueLine(digit - '0', *start, FromDosDateTime(entry.dos_date_time),
-                                     entry.size, files::ExpandFileName(source));
-              });
+  winfs::ForEachMatch(
+      source, winfs::faReadOnly | winfs::faHidden | winfs::faSysFile | winfs::faArchive,
+      [&](const winfs::TSearchRec& entry) {
+        line = CatalogueLine(digit - '0', *start, FromDosDateTime(uint32_t(entry.Time)), entry.Size,
+                             winfs::ExpandFileName(source));
+      });
   return line;
 }
 
@@ -139,7 +142,7 @@ Export ExportOf(const Command& command, const std::string& given) {
 
 // The file services find names ignoring case, so X.1 and x.1 would make one export.
 std::string SameFileKey(const std::string& target) {
-  std::string key = files::ExpandFileName(target);
+  std::string key = winfs::ExpandFileName(target);
   for (char& ch : key) ch = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
   return key;
 }

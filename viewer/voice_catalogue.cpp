@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Building the catalogue: the channel directories of the checked channels and their dated
 // subdirectories are searched, every recording whose start passes the selection becomes a line.
+#include "platform/winfs/sys_utils.h"
 #include "viewer/catalogue_entry.h"
-#include "viewer/private/file_services.h"
 #include "viewer/voice.h"
 
 namespace viewer {
@@ -35,7 +35,7 @@ void TFrmVoice::BtnFormListClick() {
   // clicked: it is made once, here, rather than after every channel (each copy up to a hundred
   // thousand lines).
   LBListFiles.Items().Assign(*catalogue_);
-  files::SetCurrentDirectory(start_directory_);
+  winfs::SetCurrentDir(start_directory_);
 }
 
 void TFrmVoice::BtnClearListClick() {
@@ -48,10 +48,10 @@ void TFrmVoice::BtnClearListClick() {
 // happens to be current would list another channel's or another disk's files.
 void TFrmVoice::ScanChannel(int channel, const SelectionBounds& bounds) {
   search_directories_->clear();
-  if (!files::SetCurrentDirectory(EntryDirectory(directory_table_, channel - 1))) return;
-  files::Find("*.", files::kDirectory, [this](const files::Found& entry) {
-    if ((entry.attributes & ~files::kDirectory) != 0 || entry.name == "..") return;
-    search_directories_->push_back({files::ExpandFileName(entry.name)});
+  if (!winfs::SetCurrentDir(EntryDirectory(directory_table_, channel - 1))) return;
+  winfs::ForEachMatch("*.", winfs::faDirectory, [this](const winfs::TSearchRec& entry) {
+    if ((entry.Attr & ~winfs::faDirectory) != 0 || entry.Name == "..") return;
+    search_directories_->push_back({winfs::ExpandFileName(entry.Name)});
   });
   catalogue_->SetSorted(false);
   for (const TDirectory& directory : *search_directories_) {
@@ -69,18 +69,19 @@ void TFrmVoice::ScanDirectory(int channel, const std::string& directory,
                               const SelectionBounds& bounds) {
   // An entry that the directory search called a directory but that cannot be entered (a file
   // without an extension and without attributes looks like one to the test above) adds nothing.
-  if (!files::SetCurrentDirectory(directory)) return;
+  if (!winfs::SetCurrentDir(directory)) return;
   const std::string pattern = std::string("*.") + char('0' + channel);
   // A name found in D expands against D to D's path and the name; joining them saves the
   // file services a path resolution per recording.
   const std::string prefix = directory.back() == '\\' ? directory : directory + '\\';
-  files::Find(pattern, files::kReadOnly | files::kSystem | files::kArchive,
-              [&](const files::Found& entry) {
-                std::optional<DateTime> start = RecordingStart(entry.name);
-                if (!start || !PassesSelection(bounds, *start)) return;
-                catalogue_->Add(CatalogueLine(channel, *start, FromDosDateTime(entry.dos_date_time),
-                                              entry.size, prefix + entry.name));
-              });
+  winfs::ForEachMatch(
+      pattern, winfs::faReadOnly | winfs::faSysFile | winfs::faArchive,
+      [&](const winfs::TSearchRec& entry) {
+        std::optional<DateTime> start = RecordingStart(entry.Name);
+        if (!start || !PassesSelection(bounds, *start)) return;
+        catalogue_->Add(CatalogueLine(channel, *start, FromDosDateTime(uint32_t(entry.Time)),
+                                      entry.Size, prefix + entry.Name));
+      });
 }
 
 }  // namespace viewer

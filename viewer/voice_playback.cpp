@@ -2,9 +2,9 @@
 // The player: starting the first selected line, the slider, the end of a recording and the
 // automatic start of the next selected one. Play is never pressed inside the handler that
 // loaded a recording but by the next timer tick, once that handler has returned.
+#include "platform/winfs/sys_utils.h"
 #include "viewer/catalogue_entry.h"
 #include "viewer/conversion.h"
-#include "viewer/private/file_services.h"
 #include "viewer/voice.h"
 
 namespace viewer {
@@ -69,13 +69,14 @@ void TFrmVoice::ConvertRecording(int line_index) {
   // A second attempt at once rides over a file that an anti-virus scanner or a copy still
   // holds for a moment.
   CloseIfOpen(recording_handle_);
-  recording_handle_ = files::OpenForReading(path);
-  if (recording_handle_ <= 0) recording_handle_ = files::OpenForReading(path);
+  recording_handle_ = winfs::FileOpen(path, winfs::fmOpenRead | winfs::fmShareDenyNone);
+  if (recording_handle_ <= 0)
+    recording_handle_ = winfs::FileOpen(path, winfs::fmOpenRead | winfs::fmShareDenyNone);
   CloseIfOpen(wav_handle_);
   // Made afresh rather than emptied: a link or a second name of another file planted as
   // $$$.Wav in the start directory is replaced, never written through.
-  wav_handle_ = files::CreateFresh(TemporaryWavPath());
-  if (wav_handle_ <= 0) wav_handle_ = files::CreateFresh(TemporaryWavPath());
+  wav_handle_ = winfs::FileCreateFresh(TemporaryWavPath());
+  if (wav_handle_ <= 0) wav_handle_ = winfs::FileCreateFresh(TemporaryWavPath());
   if (recording_handle_ <= 0 || wav_handle_ <= 0) return;
   bool complete = ConvertOpenFiles(recording_handle_, wav_handle_).WavComplete();
   complete = CloseIfOpen(wav_handle_) && complete;

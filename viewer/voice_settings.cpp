@@ -2,14 +2,26 @@
 // Start-up and shut-down, and each channel's directory: chosen with the drive box and the
 // directory list, stored in the settings file in the start directory.
 #include "platform/host/code_pages.h"
+#include "platform/winfs/sys_utils.h"
 #include "viewer/conversion.h"
-#include "viewer/private/file_services.h"
 #include "viewer/voice.h"
 
 namespace viewer {
 namespace {
 
 constexpr const char* kSettingsFileName = "BegDir.Ini";
+
+// The settings file's block I/O reports a failure as the run-time's input/output error.
+void ReadBlock(int32_t handle, uint8_t* buffer, int32_t count) {
+  if (winfs::FileRead(handle, buffer, count) != count) {
+    throw winfs::EInOutError(winfs::kErrorDiskRead);
+  }
+}
+void WriteBlock(int32_t handle, const uint8_t* buffer, int32_t count) {
+  if (winfs::FileWrite(handle, buffer, count) != count) {
+    throw winfs::EInOutError(winfs::kErrorDiskWrite);
+  }
+}
 
 std::string RefusalReason(StoreOutcome outcome, const std::string& path) {
   if (outcome == StoreOutcome::kNotInCodePage) {
@@ -36,7 +48,7 @@ void TFrmVoice::FormCreate() {
   DTPicker1.SetDate(vcl::Today());
   MEDTime0.SetText("00:00:00");
   MEDTime1.SetText("00:00:00");
-  start_directory_ = files::CurrentDirectory();
+  start_directory_ = winfs::GetCurrentDir();
   LoadDirectoryTable();
   playback_active_ = false;
   MediaPlayer1.SetNotify(true);
@@ -52,30 +64,30 @@ void TFrmVoice::FormCreate() {
 // only a failure after the file was opened is worth the operator's attention.
 void TFrmVoice::LoadDirectoryTable() {
   const std::string path = InStartDirectory(kSettingsFileName);
-  int32_t handle = files::OpenForReadingAndWriting(path);
-  if (handle > 0 && files::Size(handle) == int64_t(kTableBytes)) {
+  int32_t handle = winfs::FileOpen(path, winfs::fmOpenReadWrite);
+  if (handle > 0 && winfs::GetFileSize(handle) == int64_t(kTableBytes)) {
     try {
-      files::ReadBlock(handle, directory_table_.data(), int32_t(kTableBytes));
+      ReadBlock(handle, directory_table_.data(), int32_t(kTableBytes));
     } catch (const std::exception& error) {
       vcl::Application().ShowException(error);
     }
-    files::Close(handle);
+    winfs::FileClose(handle);
     return;
   }
-  if (handle > 0) files::Close(handle);
+  if (handle > 0) winfs::FileClose(handle);
   directory_table_ = DefaultChannelDirectoryTable();
   WriteDirectoryTable(path);
 }
 
 void TFrmVoice::WriteDirectoryTable(const std::string& path) {
-  int32_t handle = files::Create(path);
+  int32_t handle = winfs::FileCreate(path);
   if (handle <= 0) return;
   try {
-    files::WriteBlock(handle, directory_table_.data(), int32_t(kTableBytes));
+    WriteBlock(handle, directory_table_.data(), int32_t(kTableBytes));
   } catch (const std::exception& error) {
     vcl::Application().ShowException(error);
   }
-  files::Close(handle);
+  winfs::FileClose(handle);
 }
 
 void TFrmVoice::FormClose(vcl::TCloseAction& action) {
@@ -85,8 +97,8 @@ void TFrmVoice::FormClose(vcl::TCloseAction& action) {
   MediaPlayer1.SetNotify(false);
   CloseIfOpen(wav_handle_);
   CloseIfOpen(recording_handle_);
-  files::SetCurrentDirectory(start_directory_);
-  if (files::Exists(TemporaryWavPath())) files::Delete(TemporaryWavPath());
+  winfs::SetCurrentDir(start_directory_);
+  if (winfs::FileExists(TemporaryWavPath())) winfs::DeleteFile(TemporaryWavPath());
   if (search_directories_) search_directories_->clear();
 }
 

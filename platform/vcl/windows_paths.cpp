@@ -2,7 +2,6 @@
 #include "platform/vcl/private/windows_paths.h"
 
 #include <cctype>
-#include <stdexcept>
 
 #include "platform/winfs/sys_utils.h"
 
@@ -11,23 +10,12 @@ namespace {
 
 constexpr char kSeparator = '\\';
 
-winfs::WindowsFileSystem* SelectedFileSystem() {
-  try {
-    return &winfs::Selected();
-  } catch (const std::logic_error&) {
-    return nullptr;
-  }
-}
-
-winfs::WindowsFileSystem& FileSystem() {
-  if (winfs::WindowsFileSystem* file_system = SelectedFileSystem()) return *file_system;
-  throw std::logic_error("no Windows file system is selected");
-}
+winfs::WindowsFileSystem& FileSystem() { return winfs::Selected(); }
 
 }  // namespace
 
 std::vector<char> MappedDrives() {
-  winfs::WindowsFileSystem* file_system = SelectedFileSystem();
+  winfs::WindowsFileSystem* file_system = winfs::SelectedOrNull();
   return file_system ? file_system->Drives() : std::vector<char>{};
 }
 
@@ -39,7 +27,7 @@ std::string DriveLabel(char drive) {
 }
 
 std::string CurrentDirectory() {
-  winfs::WindowsFileSystem* file_system = SelectedFileSystem();
+  winfs::WindowsFileSystem* file_system = winfs::SelectedOrNull();
   return file_system ? file_system->GetCurrentDir() : std::string();
 }
 
@@ -92,7 +80,7 @@ std::vector<std::string> Subdirectories(const std::string& full_path) {
 }
 
 std::string HostPathOfWindowsPath(const std::string& windows_path) {
-  winfs::WindowsFileSystem* file_system = SelectedFileSystem();
+  winfs::WindowsFileSystem* file_system = winfs::SelectedOrNull();
   if (!file_system) return windows_path;
   const auto resolution = file_system->Resolve(windows_path);
   return resolution ? resolution->host_path : std::string();

@@ -22,6 +22,8 @@ WindowsFileSystem& Selected() {
   return *Selection();
 }
 
+WindowsFileSystem* SelectedOrNull() { return Selection(); }
+
 ScopedSelection::ScopedSelection(WindowsFileSystem& file_system) : previous_(Selection()) {
   Select(&file_system);
 }
@@ -33,8 +35,19 @@ int FindFirst(const std::string& path, int attr, TSearchRec& record) {
 }
 int FindNext(TSearchRec& record) { return Selected().FindNext(record); }
 void FindClose(TSearchRec& record) { Selected().FindClose(record); }
+void ForEachMatch(const std::string& path, int attr,
+                  const std::function<void(const TSearchRec&)>& found) {
+  TSearchRec record;
+  if (FindFirst(path, attr, record) != 0) return;
+  do {
+    found(record);
+  } while (FindNext(record) == 0);
+  FindClose(record);
+}
 std::string GetCurrentDir() { return Selected().GetCurrentDir(); }
-bool SetCurrentDir(const std::string& directory) { return Selected().SetCurrentDir(directory); }
+bool SetCurrentDir(const std::string& directory) {
+  return !directory.empty() && Selected().SetCurrentDir(directory);
+}
 void ChDir(const std::string& directory) {
   if (!Selected().SetCurrentDir(directory)) throw EInOutError(Selected().LastError());
 }

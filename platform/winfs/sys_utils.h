@@ -3,6 +3,7 @@
 // WindowsFileSystem (one per process, chosen by the program or a test).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/winfs/file_system.h"
@@ -14,6 +15,7 @@ namespace winfs {
 void Select(WindowsFileSystem* file_system);
 // The selected one; std::logic_error when none is.
 WindowsFileSystem& Selected();
+WindowsFileSystem* SelectedOrNull();
 
 // Selects a file system for as long as it lives and then the one selected before.
 class ScopedSelection {
@@ -30,7 +32,11 @@ class ScopedSelection {
 int FindFirst(const std::string& path, int attr, TSearchRec& record);
 int FindNext(TSearchRec& record);
 void FindClose(TSearchRec& record);
+// FindFirst, FindNext and FindClose in one: `found` sees each match in the order of the search.
+void ForEachMatch(const std::string& path, int attr,
+                  const std::function<void(const TSearchRec&)>& found);
 std::string GetCurrentDir();
+// False for an empty path, as for one that names no directory.
 bool SetCurrentDir(const std::string& directory);
 // As the run-time's ChDir with I/O checks on: EInOutError when it fails.
 void ChDir(const std::string& directory);
