@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "common/recording_format.h"
+#include "platform/computer/dos_computer.h"
+#include "platform/computer/key_script.h"
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
 #include "platform/linebox/line_box.h"
-#include "platform/terminal/dos_computer.h"
-#include "platform/terminal/key_script.h"
 #include "recorder/linerec.h"
 
 namespace {
@@ -35,8 +35,8 @@ struct RunResult {
 RunResult RunBusyLines(double seconds) {
   fs::path folder = fs::temp_directory_path() / ("linerec-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  terminal::Settings settings;
-  settings.speed = terminal::Speed::kMax;
+  computer::Settings settings;
+  settings.speed = computer::Speed::kMax;
   settings.drives.Map('C', folder.string());
   std::string script;
   for (int line = 1; line <= 8; ++line) {
@@ -45,13 +45,13 @@ RunResult RunBusyLines(double seconds) {
   }
   std::string error;
   settings.line_box = *linebox::ParseCallScript(script, "", error);
-  settings.keys = *terminal::ParseKeyScript(std::to_string(seconds + 3) + " 5837<Enter>", error);
+  settings.keys = *computer::ParseKeyScript(std::to_string(seconds + 3) + " 5837<Enter>", error);
   settings.environment = [](const char*) -> const char* { return nullptr; };
 
   RunResult result;
   auto start = std::chrono::steady_clock::now();
   {
-    terminal::DosComputer computer(settings);
+    computer::DosComputer computer(settings);
     result.status = computer.Run(&linerec::LinerecMain, {});
     result.frames_overrun = int64_t(computer.Box()->FramesOverrun());
   }

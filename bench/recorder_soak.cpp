@@ -26,13 +26,13 @@
 
 #include "common/recording_format.h"
 #include "common/recording_name.h"
+#include "platform/computer/dos_computer.h"
+#include "platform/computer/key_script.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
-#include "platform/terminal/dos_computer.h"
-#include "platform/terminal/key_script.h"
 #include "recorder/linerec.h"
 #include "tests/recorder/recording_check.h"
 
@@ -124,17 +124,17 @@ struct RunFigures {
 
 RunFigures RunRecorder(const linebox::BoxProgram& program, const fs::path& folder,
                        double exit_seconds) {
-  terminal::Settings settings;
-  settings.speed = terminal::Speed::kMax;
+  computer::Settings settings;
+  settings.speed = computer::Speed::kMax;
   settings.drives.Map('C', folder.string());
   settings.line_box = program;
   std::string error;
-  settings.keys = *terminal::ParseKeyScript(std::to_string(exit_seconds) + " 5837<Enter>", error);
+  settings.keys = *computer::ParseKeyScript(std::to_string(exit_seconds) + " 5837<Enter>", error);
   settings.environment = [](const char*) -> const char* { return nullptr; };
   RunFigures figures;
   figures.clock_start_local_seconds = settings.clock_start_local_seconds;
   auto start = std::chrono::steady_clock::now();
-  terminal::DosComputer computer(settings);
+  computer::DosComputer computer(settings);
   computer.PowerOffAt(exit_seconds + 60);
   // Frames go unread before the lines are opened at start-up and once the exit code is typed;
   // in between, a frame replaced before it was read would lose its samples.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/launcher.h"
+#include "platform/computer/launcher.h"
 #include "porttest/porttest.h"
 
 int main(int argc, char** argv) {
-  return terminal::RunDosProgramFromHost(argc, argv, &porttest::PortTestMain);
+  return computer::RunDosProgramFromHost(argc, argv, &porttest::PortTestMain);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/launcher.h"
+#include "platform/computer/launcher.h"
 #include "recorder/linerec.h"
 
 int main(int argc, char** argv) {
-  return terminal::RunDosProgramFromHost(argc, argv, &linerec::LinerecMain);
+  return computer::RunDosProgramFromHost(argc, argv, &linerec::LinerecMain);
 }

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "platform/bios/bios.h"
 #include "platform/host/code_pages.h"
@@ -15,7 +14,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/text_video.h"
-#include "platform/terminal/private/host_io.h"
+#include "platform/terminal/host_io.h"
 
 namespace terminal {
 namespace {
@@ -51,26 +50,7 @@ std::string MirroredText(uint8_t ch) {
   }
 }
 
-bool AnnouncesTrueColour(const char* colorterm) {
-  return colorterm && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
-}
-
 }  // namespace
-
-FrontEndOptions FrontEndOptions::ForHost(const Settings& settings) {
-  FrontEndOptions options;
-  options.speed = settings.speed;
-  options.screen = settings.screen;
-  bool live = settings.screen != ScreenMode::kNone;
-  options.input_fd = live && ::isatty(0) ? 0 : -1;
-  options.output_fd = 1;
-  options.take_over_terminal = live;
-  options.catch_signals = true;
-  const char* colorterm =
-      settings.environment ? settings.environment("COLORTERM") : std::getenv("COLORTERM");
-  options.colours = AnnouncesTrueColour(colorterm) ? ColourDepth::kTrue : ColourDepth::k256;
-  return options;
-}
 
 FrontEnd::FrontEnd(pc::Machine& machine, const FrontEndOptions& options)
     : machine_(machine), options_(options) {

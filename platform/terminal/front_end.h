@@ -16,7 +16,6 @@
 #include "platform/pc/event_queue.h"
 #include "platform/terminal/host_terminal.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/settings.h"
 #include "platform/terminal/tty_screen.h"
 
 namespace pc {
@@ -24,6 +23,11 @@ class Machine;
 }
 
 namespace terminal {
+
+// PC_SPEED: the emulated clock paced to the wall clock, or run as fast as the host allows.
+enum class Speed { kRealtime, kMax };
+// PC_SCREEN: the full screen in the terminal, the teletype mirrored as text, or nothing shown.
+enum class ScreenMode { kTty, kText, kNone };
 
 struct FrontEndOptions {
   Speed speed = Speed::kRealtime;
@@ -38,11 +42,6 @@ struct FrontEndOptions {
   int64_t look_interval_ns = 10'000'000;
   // Wall time between redraws of the screen: about 30 frames a second.
   int64_t redraw_interval_ns = 33'000'000;
-
-  // What a program started from the host uses: stdin for keys when it is a terminal (and the
-  // screen mode wants keys), stdout for the screen, the host's signals, and true colour when the
-  // terminal says it has it (COLORTERM).
-  static FrontEndOptions ForHost(const Settings& settings);
 };
 
 class FrontEnd {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/private/host_io.h"
+#include "platform/terminal/host_io.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/terminal/private/host_io.h"
+#include "platform/terminal/host_io.h"
 
 namespace terminal {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/bios/bios.h"
+#include "platform/computer/dos_computer.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic.h"
 #include "platform/pc/text_video.h"
-#include "platform/terminal/dos_computer.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class PortTestRun : public ::testing::Test {
         ("porttest_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
-    settings_.speed = terminal::Speed::kMax;
+    settings_.speed = computer::Speed::kMax;
     settings_.drives.Map('C', folder_.string());
     settings_.line_box.kind = linebox::BoxProgram::Kind::kRaw;
   }
@@ -37,10 +37,10 @@ class PortTestRun : public ::testing::Test {
   // Runs the tool with a key pressed at `key_seconds`; the text it prints comes back.
   int Run(double key_seconds) {
     std::string error;
-    auto keys = terminal::ParseKeyScript(std::to_string(key_seconds) + " a", error);
+    auto keys = computer::ParseKeyScript(std::to_string(key_seconds) + " a", error);
     EXPECT_TRUE(keys) << error;
     settings_.keys = *keys;
-    computer_ = std::make_unique<terminal::DosComputer>(settings_);
+    computer_ = std::make_unique<computer::DosComputer>(settings_);
     pc::Machine& m = computer_->Machine();
     m.Video().teletype_mirror = [this](uint8_t ch) {
       ++printed_count_;
@@ -66,8 +66,8 @@ class PortTestRun : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
-  terminal::Settings settings_;
-  std::unique_ptr<terminal::DosComputer> computer_;
+  computer::Settings settings_;
+  std::unique_ptr<computer::DosComputer> computer_;
   std::string printed_;
   bool keep_all_ = true;
   size_t printed_count_ = 0;

@@ -9,13 +9,13 @@
 #include <set>
 
 #include "platform/bios/bios.h"
+#include "platform/computer/screen_dump.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/pc/keyboard_controller.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/text_video.h"
 #include "platform/terminal/keystroke.h"
-#include "platform/terminal/screen_dump.h"
 #include "tests/recorder/recorder_world.h"
 
 namespace recorder_test {
@@ -58,7 +58,7 @@ TEST(RecorderConsole, WholeScreensMatchTheirGoldenPictures) {
     if (*screen.box_script) world.BoxScript(screen.box_script);
     std::string dump;
     world.Computer().At(screen.at_seconds, [&] {
-      dump = terminal::FormatScreenDump(world.Computer().Machine().Video().Cells());
+      dump = computer::FormatScreenDump(world.Computer().Machine().Video().Cells());
     });
     world.RunAndExitAt(screen.at_seconds + 0.5);
     std::string golden_path =
@@ -168,7 +168,7 @@ TEST(RecorderKeyboard, OnlyTheExitCodeAndEnterEndTheRecorder) {
     for (const std::string& line : row.keys) world.Keys(line);
     world.Computer().PowerOffAt(12.0);
     int status = world.Run();
-    EXPECT_EQ(status, row.ends ? 0 : terminal::DosComputer::kPoweredOff) << row.name;
+    EXPECT_EQ(status, row.ends ? 0 : computer::DosComputer::kPoweredOff) << row.name;
     pc::Machine& machine = world.Computer().Machine();
     pc::MachineScope scope(machine);
     EXPECT_EQ(pc::PeekWord(bios::kDataSegment, bios::kKeyboardHead),

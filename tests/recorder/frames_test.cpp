@@ -180,7 +180,7 @@ TEST(RecorderFrameProcessing, DiskFarBehindDropsTheNewestAudioAndKeepsFilesConsi
     script += "1 " + std::to_string(line) + " 8 noise:" + std::to_string(line) + "\n";
   }
   world.BoxScript(script);
-  terminal::DosComputer& computer = world.Computer();
+  computer::DosComputer& computer = world.Computer();
   computer.Box()->RecordSentSamples(true);
   pc::Machine& machine = computer.Machine();
   std::function<void()> stall = [&] {

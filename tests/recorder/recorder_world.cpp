@@ -9,13 +9,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/computer/key_script.h"
 #include "platform/host/code_pages.h"
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/text_video.h"
-#include "platform/terminal/key_script.h"
 #include "recorder/linerec.h"
 
 namespace recorder_test {
@@ -37,9 +37,9 @@ TempFolder::~TempFolder() {
 }
 
 World::World(bool with_drive_c) {
-  settings_.speed = terminal::Speed::kMax;
+  settings_.speed = computer::Speed::kMax;
   settings_.clock_start_local_seconds = kDefaultClock;
-  settings_.screen = terminal::ScreenMode::kNone;
+  settings_.screen = computer::ScreenMode::kNone;
   settings_.line_box.kind = linebox::BoxProgram::Kind::kOff;
   settings_.environment = [this](const char* name) -> const char* {
     auto it = environment_.find(name);
@@ -74,9 +74,9 @@ void World::Keys(std::string_view line) {
     return;
   }
   std::string error;
-  auto keys = terminal::ParseKeyScript(line, error);
+  auto keys = computer::ParseKeyScript(line, error);
   if (!keys) throw std::runtime_error("key script: " + error);
-  terminal::ScheduleKeyScript(computer_->Machine(), *keys);
+  computer::ScheduleKeyScript(computer_->Machine(), *keys);
 }
 
 void World::TypeExitCode(double seconds, std::string_view code) {
@@ -87,13 +87,13 @@ void World::SetEnvironment(const std::string& name, const std::string& value) {
   environment_[name] = value;
 }
 
-terminal::DosComputer& World::Computer() {
+computer::DosComputer& World::Computer() {
   if (!computer_) {
     std::string error;
-    auto keys = terminal::ParseKeyScript(key_script_, error);
+    auto keys = computer::ParseKeyScript(key_script_, error);
     if (!keys) throw std::runtime_error("key script: " + error);
     settings_.keys = *keys;
-    computer_ = std::make_unique<terminal::DosComputer>(settings_);
+    computer_ = std::make_unique<computer::DosComputer>(settings_);
   }
   return *computer_;
 }
@@ -167,7 +167,7 @@ std::vector<std::vector<uint8_t>> ExpectedRecordings(
   return files;
 }
 
-std::vector<std::vector<uint8_t>> SentCalls(terminal::DosComputer& computer,
+std::vector<std::vector<uint8_t>> SentCalls(computer::DosComputer& computer,
                                             const linebox::BoxProgram& program, int line) {
   std::vector<const linebox::Call*> calls;
   for (const linebox::Call& call : program.calls) {

@@ -12,9 +12,9 @@
 
 #include "common/recording_format.h"
 #include "common/recording_name.h"
+#include "platform/computer/dos_computer.h"
+#include "platform/computer/settings.h"
 #include "platform/linebox/box_program.h"
-#include "platform/terminal/dos_computer.h"
-#include "platform/terminal/settings.h"
 
 namespace recorder_test {
 
@@ -56,7 +56,7 @@ class World {
   void SetDiskFree(char letter, uint64_t bytes) { settings_.disk_free_bytes[letter] = bytes; }
 
   // Builds the computer (once); hooks and power-off are set on it before Run.
-  terminal::DosComputer& Computer();
+  computer::DosComputer& Computer();
   int Run(std::vector<std::string> args = {});
   // Runs until the exit code typed at `seconds` ends the recorder; the status is checked.
   void RunAndExitAt(double seconds, std::vector<std::string> args = {});
@@ -76,8 +76,8 @@ class World {
   TempFolder temp_;
   std::map<std::string, std::string> environment_;
   std::string key_script_;
-  terminal::Settings settings_;
-  std::unique_ptr<terminal::DosComputer> computer_;
+  computer::Settings settings_;
+  std::unique_ptr<computer::DosComputer> computer_;
 };
 
 // What the recorder's files of one channel hold, call by call, for the samples the box sent in
@@ -87,7 +87,7 @@ std::vector<std::vector<uint8_t>> ExpectedRecordings(
     const std::vector<std::vector<uint8_t>>& calls);
 
 // The samples the box sent on `line` (1 to 8), cut into the script's calls of that line.
-std::vector<std::vector<uint8_t>> SentCalls(terminal::DosComputer& computer,
+std::vector<std::vector<uint8_t>> SentCalls(computer::DosComputer& computer,
                                             const linebox::BoxProgram& program, int line);
 
 // Code page 866 bytes of a UTF-8 text, for comparing screen cells.

@@ -52,7 +52,7 @@ TEST(RecorderBoxFaults, FaultDuringACallKeepsBoxStateAlarmAndEverySampleSent) {
     world.BoxScript("1 1 " + std::to_string(kCallEnd - 1) + " noise:31\n" +
                     std::to_string(kFaultStart) + " box " + row.fault + " " +
                     std::to_string(kFaultEnd - kFaultStart) + "\n");
-    terminal::DosComputer& computer = world.Computer();
+    computer::DosComputer& computer = world.Computer();
     computer.Box()->RecordSentSamples(true);
     pc::Machine& machine = computer.Machine();
     std::vector<SpeakerChange> speaker;

@@ -63,7 +63,7 @@ RunResult RunCall(const CallRow& row, int64_t free_bytes) {
   if (free_bytes >= 0) world.SetDiskFree('C', uint64_t(free_bytes));
   world.BoxScript(row.script);
   world.TypeExitCode(row.exit_at_seconds);
-  terminal::DosComputer& computer = world.Computer();
+  computer::DosComputer& computer = world.Computer();
   computer.Box()->RecordSentSamples(true);
   pc::Machine& machine = computer.Machine();
   const Hooks before = Hooks::Of(machine);

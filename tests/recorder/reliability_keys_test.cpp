@@ -133,7 +133,7 @@ TEST(RecorderKeyboardSoak, MillionRandomScanCodesEndNothingUntilTheExitCodeAndEn
 
   World world;
   world.BoxScript("0.5 1 2000 quiet\n");
-  terminal::DosComputer& computer = world.Computer();
+  computer::DosComputer& computer = world.Computer();
   pc::Machine& machine = computer.Machine();
   const Hooks before = Hooks::Of(machine);
   computer.At(kFeedAtSeconds, [&] {

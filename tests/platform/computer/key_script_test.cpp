@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/key_script.h"
+#include "platform/computer/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ namespace {
 using testing_support::Bytes;
 using Codes = std::vector<uint8_t>;
 
-Codes AllBytes(const terminal::KeyScript& script) {
+Codes AllBytes(const computer::KeyScript& script) {
   Codes bytes;
-  for (const terminal::KeyScript::Entry& entry : script.entries) {
+  for (const computer::KeyScript::Entry& entry : script.entries) {
     Codes more = Bytes(entry.keys);
     bytes.insert(bytes.end(), more.begin(), more.end());
   }
@@ -29,7 +29,7 @@ Codes AllBytes(const terminal::KeyScript& script) {
 
 TEST(KeyScriptParse, InlineLinesWithTimesAndNamedKeys) {
   std::string error;
-  auto script = terminal::ParseKeyScript("1 5<Enter>; 2.5 aB <kpenter><KP0>", error);
+  auto script = computer::ParseKeyScript("1 5<Enter>; 2.5 aB <kpenter><KP0>", error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->entries.size(), 2u);
   EXPECT_DOUBLE_EQ(script->entries[0].at_seconds, 1.0);
@@ -41,7 +41,7 @@ TEST(KeyScriptParse, InlineLinesWithTimesAndNamedKeys) {
 
 TEST(KeyScriptParse, EveryNamedKeyOfTheSettingIsKnown) {
   std::string error;
-  auto script = terminal::ParseKeyScript(
+  auto script = computer::ParseKeyScript(
       "0 <Esc><Space><Enter><KPEnter><KP0><KP1><KP2><KP3><KP4><KP5><KP6><KP7><KP8><KP9>", error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(AllBytes(*script), (Codes{0x01, 0x81, 0x39, 0xB9, 0x1C, 0x9C, 0xE0, 0x1C, 0xE0, 0x9C,
@@ -53,7 +53,7 @@ TEST(KeyScriptParse, FileWithCommentsAndBlankLines) {
   testing_support::TempFolder folder;
   std::string path = folder.Write("keys.txt", "# the exit code\n\n  3 5837\r\n4 <Enter>\n");
   std::string error;
-  auto script = terminal::ParseKeyScript("@" + path, error);
+  auto script = computer::ParseKeyScript("@" + path, error);
   ASSERT_TRUE(script) << error;
   ASSERT_EQ(script->entries.size(), 2u);
   EXPECT_EQ(AllBytes(*script), (Codes{0x06, 0x86, 0x09, 0x89, 0x04, 0x84, 0x08, 0x88, 0x1C, 0x9C}));
@@ -61,7 +61,7 @@ TEST(KeyScriptParse, FileWithCommentsAndBlankLines) {
 
 TEST(KeyScriptParse, EmptyScriptHasNoKeys) {
   std::string error;
-  auto script = terminal::ParseKeyScript("", error);
+  auto script = computer::ParseKeyScript("", error);
   ASSERT_TRUE(script);
   EXPECT_TRUE(script->entries.empty());
 }
@@ -75,7 +75,7 @@ class KeyScriptErrors : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(KeyScriptErrors, NameTheLine) {
   std::string error;
-  EXPECT_FALSE(terminal::ParseKeyScript(GetParam().text, error));
+  EXPECT_FALSE(computer::ParseKeyScript(GetParam().text, error));
   EXPECT_EQ(error.substr(0, GetParam().error_start.size()), GetParam().error_start) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
@@ -96,7 +96,7 @@ TEST(KeyScriptParse, FileErrorsNameTheFileAndLine) {
   testing_support::TempFolder folder;
   std::string path = folder.Write("keys.txt", "1 5\n2 <Nope>\n");
   std::string error;
-  EXPECT_FALSE(terminal::ParseKeyScript("@" + path, error));
+  EXPECT_FALSE(computer::ParseKeyScript("@" + path, error));
   EXPECT_EQ(error, path + " line 2: unknown key '<Nope>'");
 }
 
@@ -125,9 +125,9 @@ class KeyScriptTyping : public ::testing::Test {
 
 TEST_F(KeyScriptTyping, KeysReachPort60AtTheirTimesHeldFortyMillisecondsATenthApart) {
   std::string error;
-  auto script = terminal::ParseKeyScript("1 aB<KPEnter>;3 <Esc>", error);
+  auto script = computer::ParseKeyScript("1 aB<KPEnter>;3 <Esc>", error);
   ASSERT_TRUE(script) << error;
-  terminal::ScheduleKeyScript(machine, *script);
+  computer::ScheduleKeyScript(machine, *script);
   machine.RunUntil(4'000'000'000);
 
   Codes codes;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/key_script.h"
+#include "platform/computer/key_script.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/computer/private/setting_text.h"
 #include "platform/pc/machine.h"
-#include "platform/terminal/private/setting_text.h"
 
-namespace terminal {
+namespace computer {
 namespace {
 
 // Far more than any hand-written or generated script of key presses needs.
@@ -20,8 +20,9 @@ bool IsLetterOrDigit(char ch) {
 }
 
 // The keys of one line; on a fault says what is wrong in `error`.
-std::optional<std::vector<Keystroke>> ParseKeys(std::string_view text, std::string& error) {
-  std::vector<Keystroke> keys;
+std::optional<std::vector<terminal::Keystroke>> ParseKeys(std::string_view text,
+                                                          std::string& error) {
+  std::vector<terminal::Keystroke> keys;
   size_t i = 0;
   while (i < text.size()) {
     char ch = text[i];
@@ -34,7 +35,7 @@ std::optional<std::vector<Keystroke>> ParseKeys(std::string_view text, std::stri
         return std::nullopt;
       }
       std::string_view name = text.substr(i + 1, close - i - 1);
-      std::optional<Keystroke> key = KeystrokeForName(name);
+      std::optional<terminal::Keystroke> key = terminal::KeystrokeForName(name);
       if (!key) {
         error = "unknown key " + Quoted(text.substr(i, close - i + 1));
         return std::nullopt;
@@ -42,7 +43,7 @@ std::optional<std::vector<Keystroke>> ParseKeys(std::string_view text, std::stri
       keys.push_back(*key);
       i = close + 1;
     } else if (IsLetterOrDigit(ch)) {
-      keys.push_back(*KeystrokeForCharacter(ch));
+      keys.push_back(*terminal::KeystrokeForCharacter(ch));
       ++i;
     } else {
       error = Quoted(std::string_view(&text[i], 1)) +
@@ -67,7 +68,7 @@ std::optional<KeyScript::Entry> ParseLine(std::string_view line, std::string& er
     error = "expected SECONDS KEYS, and " + Quoted(time) + " is not a number of seconds";
     return std::nullopt;
   }
-  std::optional<std::vector<Keystroke>> keys = ParseKeys(line.substr(blank), error);
+  std::optional<std::vector<terminal::Keystroke>> keys = ParseKeys(line.substr(blank), error);
   if (!keys) return std::nullopt;
   return KeyScript::Entry{*seconds, std::move(*keys)};
 }
@@ -122,11 +123,11 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
 void ScheduleKeyScript(pc::Machine& machine, const KeyScript& script) {
   for (const KeyScript::Entry& entry : script.entries) {
     int64_t press_ns = std::llround(entry.at_seconds * 1e9);
-    for (const Keystroke& key : entry.keys) {
-      ScheduleKeystroke(machine, key, press_ns);
-      press_ns += kKeyIntervalNs;
+    for (const terminal::Keystroke& key : entry.keys) {
+      terminal::ScheduleKeystroke(machine, key, press_ns);
+      press_ns += terminal::kKeyIntervalNs;
     }
   }
 }
 
-}  // namespace terminal
+}  // namespace computer

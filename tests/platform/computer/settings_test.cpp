@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/settings.h"
+#include "platform/computer/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,16 +15,16 @@
 
 namespace {
 
-using terminal::LoadSettings;
-using terminal::ScreenMode;
-using terminal::Settings;
-using terminal::Speed;
+using computer::LoadSettings;
+using computer::ScreenMode;
+using computer::Settings;
+using computer::Speed;
 
 // An environment of the test's own, so that the host's never leaks in.
 class SettingsTest : public ::testing::Test {
  protected:
   SettingsTest() { env["HOME"] = folder.Path(); }
-  terminal::EnvironmentReader Reader() {
+  computer::EnvironmentReader Reader() {
     return [this](const char* name) -> const char* {
       auto it = env.find(name);
       return it == env.end() ? nullptr : it->second.c_str();
@@ -98,7 +98,7 @@ TEST_F(SettingsTest, EveryGoodValueIsTaken) {
   EXPECT_EQ(settings->disk_free_bytes, (std::map<char, uint64_t>{{'C', 1048576}, {'D', 0}}));
   EXPECT_EQ(settings->screen, ScreenMode::kText);
   EXPECT_EQ(settings->screen_dumps,
-            (std::vector<terminal::ScreenDumpRequest>{{folder / "end.txt", std::nullopt},
+            (std::vector<computer::ScreenDumpRequest>{{folder / "end.txt", std::nullopt},
                                                       {folder / "early.txt", 1.5}}));
   EXPECT_EQ(settings->speaker_log, folder / "speaker.log");
   EXPECT_EQ(settings->line_box.kind, linebox::BoxProgram::Kind::kOff);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/speaker_log.h"
+#include "platform/computer/speaker_log.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class SpeakerLogTest : public ::testing::Test {
 };
 
 TEST_F(SpeakerLogTest, OneLinePerChangeFromSoundAndNoSound) {
-  terminal::SpeakerLog log(machine, path);
+  computer::SpeakerLog log(machine, path);
   At(1'000'000'000, [] { pc::Sound(500); });
   At(1'500'000'000, [] { pc::Sound(500); });  // no change, no line
   At(2'250'000'000, [] { pc::Sound(1000); });
@@ -45,7 +45,7 @@ TEST_F(SpeakerLogTest, OneLinePerChangeFromSoundAndNoSound) {
 TEST_F(SpeakerLogTest, SilentProgramLeavesAnEmptyLog) {
   folder.Write("speaker.log", "from an earlier run\n");
   {
-    terminal::SpeakerLog log(machine, path);
+    computer::SpeakerLog log(machine, path);
     machine.RunUntil(1'000'000'000);
   }
   EXPECT_EQ(ReadFile(path), "");
@@ -54,16 +54,16 @@ TEST_F(SpeakerLogTest, SilentProgramLeavesAnEmptyLog) {
 }
 
 TEST_F(SpeakerLogTest, UncreatableFileIsReported) {
-  terminal::SpeakerLog log(machine, folder / "missing/speaker.log");
+  computer::SpeakerLog log(machine, folder / "missing/speaker.log");
   EXPECT_FALSE(log.Ok());
   pc::Sound(800);  // and the speaker still works
 }
 
 TEST(SpeakerLogLine, RoundsTimeToMillisecondsAndPitchToWholeHertz) {
-  EXPECT_EQ(terminal::SpeakerLog::FormatLine(0, true, 18.2), "0.000 on 18\n");
-  EXPECT_EQ(terminal::SpeakerLog::FormatLine(1'234'500'000, true, 500.08), "1.235 on 500\n");
-  EXPECT_EQ(terminal::SpeakerLog::FormatLine(9'999'400'000, false, 0), "9.999 off\n");
-  EXPECT_EQ(terminal::SpeakerLog::FormatLine(3'600'000'000'000, true, 999.6), "3600.000 on 1000\n");
+  EXPECT_EQ(computer::SpeakerLog::FormatLine(0, true, 18.2), "0.000 on 18\n");
+  EXPECT_EQ(computer::SpeakerLog::FormatLine(1'234'500'000, true, 500.08), "1.235 on 500\n");
+  EXPECT_EQ(computer::SpeakerLog::FormatLine(9'999'400'000, false, 0), "9.999 off\n");
+  EXPECT_EQ(computer::SpeakerLog::FormatLine(3'600'000'000'000, true, 999.6), "3600.000 on 1000\n");
 }
 
 }  // namespace

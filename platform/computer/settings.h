@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/computer/key_script.h"
+#include "platform/computer/screen_dump.h"
 #include "platform/host/drive_map.h"
 #include "platform/linebox/box_program.h"
-#include "platform/terminal/key_script.h"
-#include "platform/terminal/screen_dump.h"
+#include "platform/terminal/front_end.h"
 
-namespace terminal {
+namespace computer {
 
 // Reads a variable of the environment; nullptr when it is not set.
 using EnvironmentReader = std::function<const char*(const char* name)>;
 
-enum class Speed { kRealtime, kMax };
-enum class ScreenMode { kTty, kText, kNone };
+// The front end's modes are settings of the PC like any other.
+using terminal::ScreenMode;
+using terminal::Speed;
 
 struct Settings {
   host::DriveMap drives;                          // PC_DRIVES
@@ -43,4 +45,4 @@ struct Settings {
 std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
                                      std::string& error);
 
-}  // namespace terminal
+}  // namespace computer

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/screen_dump.h"
+#include "platform/computer/screen_dump.h"
 
 #include <cmath>
 #include <fstream>
@@ -8,14 +8,14 @@
 #include "platform/host/code_pages.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/text_video.h"
-#include "platform/terminal/private/host_io.h"
+#include "platform/terminal/host_io.h"
 
-namespace terminal {
+namespace computer {
 namespace {
 
 bool WriteReported(pc::Machine& machine, const std::string& path) {
   if (WriteScreenDump(machine.Video().Cells(), path)) return true;
-  HostWrite(2, "PC_SCREEN_DUMP: cannot write '" + path + "'\n");
+  terminal::HostWrite(2, "PC_SCREEN_DUMP: cannot write '" + path + "'\n");
   return false;
 }
 
@@ -69,4 +69,4 @@ bool WriteFinalScreenDumps(pc::Machine& machine, const std::vector<ScreenDumpReq
   return all_written;
 }
 
-}  // namespace terminal
+}  // namespace computer

@@ -13,7 +13,7 @@ namespace pc {
 class Machine;
 }
 
-namespace terminal {
+namespace computer {
 
 struct ScreenDumpRequest {
   std::string file;
@@ -33,4 +33,4 @@ void ScheduleScreenDumps(pc::Machine& machine, const std::vector<ScreenDumpReque
 // (reported as above).
 bool WriteFinalScreenDumps(pc::Machine& machine, const std::vector<ScreenDumpRequest>& requests);
 
-}  // namespace terminal
+}  // namespace computer

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/dos_computer.h"
+#include "platform/computer/dos_computer.h"
 
 #include "platform/bios/bios.h"
+#include "platform/computer/screen_dump.h"
+#include "platform/computer/speaker_log.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/kernel.h"
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/text_video.h"
-#include "platform/terminal/private/host_io.h"
-#include "platform/terminal/screen_dump.h"
-#include "platform/terminal/speaker_log.h"
+#include "platform/terminal/host_io.h"
 
-namespace terminal {
+namespace computer {
 namespace {
 
 // Unwinds the program when the power goes: nothing of it runs any more.
@@ -83,11 +83,11 @@ int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
   options.args = args;
   options.standard_output = [&p](std::string_view text) {
     p.standard_output.append(text);
-    if (p.pass_output_to_host) HostWrite(1, text);
+    if (p.pass_output_to_host) terminal::HostWrite(1, text);
   };
   options.standard_error = [&p](std::string_view text) {
     p.standard_error.append(text);
-    if (p.pass_output_to_host) HostWrite(2, text);
+    if (p.pass_output_to_host) terminal::HostWrite(2, text);
   };
   p.kernel = std::make_unique<dos::Kernel>(p.machine, std::move(options));
 
@@ -108,4 +108,4 @@ int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
   return status;
 }
 
-}  // namespace terminal
+}  // namespace computer

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/screen_dump.h"
+#include "platform/computer/screen_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -61,18 +61,18 @@ class ScreenDumpTest : public ::testing::Test {
 };
 
 TEST_F(ScreenDumpTest, TwentyFiveLinesOfTextThenTwentyFiveLinesOfHexAttributes) {
-  EXPECT_EQ(terminal::FormatScreenDump(cells.data()), Expected());
+  EXPECT_EQ(computer::FormatScreenDump(cells.data()), Expected());
 }
 
 TEST_F(ScreenDumpTest, FileHoldsTheDump) {
   std::string path = folder / "screen.txt";
   folder.Write("screen.txt", "older and longer content that must go away");
-  ASSERT_TRUE(terminal::WriteScreenDump(cells.data(), path));
+  ASSERT_TRUE(computer::WriteScreenDump(cells.data(), path));
   EXPECT_EQ(ReadFile(path), Expected());
 }
 
 TEST_F(ScreenDumpTest, UnwritablePathFails) {
-  EXPECT_FALSE(terminal::WriteScreenDump(cells.data(), folder / "missing/screen.txt"));
+  EXPECT_FALSE(computer::WriteScreenDump(cells.data(), folder / "missing/screen.txt"));
 }
 
 TEST_F(ScreenDumpTest, TimedDumpsShowTheScreenAtTheirSecondAndTheOthersAtTheEnd) {
@@ -80,18 +80,18 @@ TEST_F(ScreenDumpTest, TimedDumpsShowTheScreenAtTheirSecondAndTheOthersAtTheEnd)
   machine.Video().Clear(0x07);
   machine.Schedule(1'000'000'000, [&](int64_t) { machine.Video().Put(0, 0, 'A', 0x07); });
   machine.Schedule(2'500'000'000, [&](int64_t) { machine.Video().Put(0, 0, 'B', 0x07); });
-  std::vector<terminal::ScreenDumpRequest> requests = {
+  std::vector<computer::ScreenDumpRequest> requests = {
       {folder / "end.txt", std::nullopt},
       {folder / "early.txt", 0.5},
       {folder / "middle.txt", 2.0},
   };
-  terminal::ScheduleScreenDumps(machine, requests);
+  computer::ScheduleScreenDumps(machine, requests);
   machine.RunUntil(3'000'000'000);
   EXPECT_EQ(ReadFile(folder / "early.txt").substr(0, 2), "  ");
   EXPECT_EQ(ReadFile(folder / "middle.txt").substr(0, 2), "A ");
   EXPECT_FALSE(std::filesystem::exists(folder / "end.txt"));
 
-  EXPECT_TRUE(terminal::WriteFinalScreenDumps(machine, requests));
+  EXPECT_TRUE(computer::WriteFinalScreenDumps(machine, requests));
   EXPECT_EQ(ReadFile(folder / "end.txt").substr(0, 2), "B ");
   EXPECT_EQ(ReadFile(folder / "middle.txt").substr(0, 2), "A ");  // not written again
 }

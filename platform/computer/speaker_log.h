@@ -13,7 +13,7 @@ namespace pc {
 class Machine;
 }
 
-namespace terminal {
+namespace computer {
 
 class SpeakerLog {
  public:
@@ -36,4 +36,4 @@ class SpeakerLog {
   bool ok_ = false;
 };
 
-}  // namespace terminal
+}  // namespace computer

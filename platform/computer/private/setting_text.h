@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Small pieces of the settings' syntax shared by the parsers of the terminal room.
+// Small pieces of the settings' syntax shared by the parsers of this room: the settings
+// and the key script.
 #pragma once
 
 #include <charconv>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace terminal {
+namespace computer {
 
 inline bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
 
@@ -65,4 +66,4 @@ inline std::optional<double> ParseSeconds(std::string_view text) {
 
 inline std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-}  // namespace terminal
+}  // namespace computer

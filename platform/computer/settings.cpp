@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/settings.h"
+#include "platform/computer/settings.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
 
+#include "platform/computer/private/setting_text.h"
 #include "platform/host/dos_datetime.h"
-#include "platform/terminal/private/setting_text.h"
 
-namespace terminal {
+namespace computer {
 namespace {
 
 // DOS keeps years from 1980 on, and its date service gives no year past 2099.
@@ -246,4 +246,4 @@ std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdou
   return std::move(loading.settings);
 }
 
-}  // namespace terminal
+}  // namespace computer

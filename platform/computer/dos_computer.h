@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/settings.h"
+#include "platform/computer/settings.h"
 
 namespace pc {
 class Machine;
@@ -21,7 +21,7 @@ namespace linebox {
 class LineBox;
 }
 
-namespace terminal {
+namespace computer {
 
 using DosProgram = void (*)();
 
@@ -58,4 +58,4 @@ class DosComputer {
   std::unique_ptr<Parts> parts_;
 };
 
-}  // namespace terminal
+}  // namespace computer

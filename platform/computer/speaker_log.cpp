@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal/speaker_log.h"
+#include "platform/computer/speaker_log.h"
 
 #include <cmath>
 
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
 
-namespace terminal {
+namespace computer {
 
 SpeakerLog::SpeakerLog(pc::Machine& machine, const std::string& path) : machine_(machine) {
   file_ = std::fopen(path.c_str(), "w");
@@ -40,4 +40,4 @@ void SpeakerLog::Log(bool on, double hz) {
   if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) ok_ = false;
 }
 
-}  // namespace terminal
+}  // namespace computer

@@ -5,8 +5,9 @@
 // The script is given inline, lines "SECONDS KEYS" separated by newlines or ';', or as "@FILE" to
 // read it from a file. KEYS are typed one after another, each pressed and released: letters and
 // top-row digits as they stand (capitals with Shift), and named keys in angle brackets: <Enter>,
-// <Esc>, <Space>, <Backspace>, <Tab>, <KPEnter>, <KP0>..<KP9> and the others of KeystrokeForName.
-// Blanks between keys are ignored; empty lines and lines starting with '#' are skipped.
+// <Esc>, <Space>, <Backspace>, <Tab>, <KPEnter>, <KP0>..<KP9> and the others of
+// terminal::KeystrokeForName. Blanks between keys are ignored; empty lines and lines starting with
+// '#' are skipped.
 #pragma once
 
 #include <optional>
@@ -20,12 +21,12 @@ namespace pc {
 class Machine;
 }
 
-namespace terminal {
+namespace computer {
 
 struct KeyScript {
   struct Entry {
     double at_seconds = 0;  // emulated time from power-on of the first key's press
-    std::vector<Keystroke> keys;
+    std::vector<terminal::Keystroke> keys;
     bool operator==(const Entry&) const = default;
   };
   std::vector<Entry> entries;
@@ -39,4 +40,4 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string& erro
 // its time, each following one kKeyIntervalNs after the one before.
 void ScheduleKeyScript(pc::Machine& machine, const KeyScript& script);
 
-}  // namespace terminal
+}  // namespace computer

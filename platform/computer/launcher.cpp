@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "platform/computer/launcher.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/host_io.h"
+
+namespace computer {
+namespace {
+
+constexpr int kBadSetting = 2;
+
+std::string ProgramName(const char* argv0) {
+  std::string name = argv0 ? argv0 : "program";
+  size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool AnnouncesTrueColour(const char* colorterm) {
+  return colorterm && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
+}
+
+}  // namespace
+
+terminal::FrontEndOptions FrontEndOptionsForHost(const Settings& settings) {
+  terminal::FrontEndOptions options;
+  options.speed = settings.speed;
+  options.screen = settings.screen;
+  bool live = settings.screen != ScreenMode::kNone;
+  options.input_fd = live && ::isatty(0) ? 0 : -1;
+  options.output_fd = 1;
+  options.take_over_terminal = live;
+  options.catch_signals = true;
+  const char* colorterm =
+      settings.environment ? settings.environment("COLORTERM") : std::getenv("COLORTERM");
+  options.colours =
+      AnnouncesTrueColour(colorterm) ? terminal::ColourDepth::kTrue : terminal::ColourDepth::k256;
+  return options;
+}
+
+int RunDosProgramFromHost(int argc, char** argv, DosProgram program) {
+  std::string error;
+  auto settings = LoadSettings([](const char* name) { return std::getenv(name); },
+                               ::isatty(STDOUT_FILENO) == 1, error);
+  if (!settings) {
+    terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + error + "\n");
+    return kBadSetting;
+  }
+  // While the full screen is up, the program's own standard output and error would scribble
+  // over it: they are kept and shown once the terminal is back.
+  bool full_screen = settings->screen == ScreenMode::kTty;
+  DosComputer dos_computer(*settings,
+                           full_screen ? HostStreams::kCapture : HostStreams::kCaptureAndPass);
+  terminal::FrontEnd front_end(dos_computer.Machine(), FrontEndOptionsForHost(*settings));
+  front_end.Start();
+  int status = dos_computer.Run(program, std::vector<std::string>(argv + 1, argv + argc));
+  front_end.Stop();
+  if (full_screen) {
+    terminal::HostWrite(STDOUT_FILENO, dos_computer.StandardOutput());
+    terminal::HostWrite(STDERR_FILENO, dos_computer.StandardError());
+  }
+  return status;
+}
+
+}  // namespace computer
