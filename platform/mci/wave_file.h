@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// RIFF WAVE files of integer PCM samples: 8-bit unsigned, 16-, 24- and 32-bit signed
-// little-endian, any rate and channel count, in the plain (format tag 1) or the extensible
-// (0xFFFE with the PCM sub-format) header. Chunks other than "fmt " and "data" are skipped.
+// The WAV files the device plays: every file that platform/host/wav_format.h calls a WAV file,
+// the same files the line box takes from a call script.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +14,8 @@ namespace mci {
 struct WaveFormat {
   uint32_t sample_rate_hz = 0;
   uint16_t channels = 0;
-  uint16_t bits_per_sample = 0;
-  uint16_t block_align = 0;  // bytes of one sample frame: channels x bits / 8
+  uint16_t bits_per_sample = 0;  // 8, 16, 24 or 32: the width of the container it is read at
+  uint16_t block_align = 0;      // bytes of one sample frame: channels x bits / 8
 };
 
 struct WaveFile {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "common/recording_name.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/linebox/line_box.h"
 #include "tests/recorder/recorder_world.h"
+#include "tests/support/wav_builder.h"
 
 namespace recorder_test {
 namespace {
@@ -20,14 +20,8 @@ void WriteLineRateWav(const std::string& path, int samples) {
   for (int i = 0; i < samples; ++i) {
     data[size_t(i)] = uint8_t(128 + 100 * std::sin(i * 0.013) + (i * 7 % 5));
   }
-  auto le32 = [](uint32_t v) {
-    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-  };
-  auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  std::ofstream out(path, std::ios::binary);
-  out << "RIFF" << le32(36 + uint32_t(samples)) << "WAVEfmt " << le32(16) << le16(1) << le16(1)
-      << le32(7860) << le32(7860) << le16(1) << le16(8) << "data" << le32(uint32_t(samples));
-  out.write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+  test_support::WriteBytes(
+      path, test_support::BuildWav({.rate_hz = 7860, .frames = samples, .samples = data}));
 }
 
 void ExpectSameSamples(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// PCM WAV files as a line of the box sends them: 7860 samples per second, one channel, 8-bit
-// unsigned. Any PCM file will do (8, 16, 24 or 32 bits, any channel count and rate); channels are
-// mixed down and the rate converted. A file that already is 7860 Hz mono 8-bit goes through
-// untouched, so a test can follow its bytes to the recording.
+// WAV files as a line of the box sends them: 7860 samples per second, one channel, 8-bit
+// unsigned. Every file that platform/host/wav_format.h calls a WAV file will do, the same files
+// the viewer's player opens; channels are mixed down and the rate converted. A file that already
+// is 7860 Hz mono 8-bit goes through untouched, so a test can follow its bytes to the recording.
 #pragma once
 
 #include <cstdint>

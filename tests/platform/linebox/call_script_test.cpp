@@ -3,7 +3,7 @@
 
 #include "platform/linebox/box_program.h"
 #include "tests/platform/host/temp_folder.h"
-#include "tests/platform/linebox/wav_maker.h"
+#include "tests/support/wav_builder.h"
 
 namespace linebox_test {
 namespace {
@@ -46,7 +46,9 @@ TEST(CallScript, ReadsCallsFaultsTimesAndComments) {
 
 TEST(CallScript, DashTakesTheLengthOfTheWav) {
   testing_support::TempFolder folder;
-  folder.Write("sub/half.wav", MakeWav(16, 1, 8000, 4000, [](int, int) { return 0.0; }));
+  folder.Write("sub/half.wav",
+               test_support::AsText(test_support::BuildWav(
+                   {.bits = 16, .frames = 4000, .wave = [](int, int) { return 0.0; }})));
   std::string error;
   auto program = linebox::ParseCallScript("2 5 - wav:sub/half.wav\n", folder.Path(), error);
   ASSERT_TRUE(program) << error;
@@ -63,8 +65,10 @@ class RefusedScript : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(RefusedScript, NamesTheLineAndTheFault) {
   testing_support::TempFolder folder;
-  folder.Write("float.wav", MakeWav(
-                                32, 1, 8000, 100, [](int, int) { return 0.0; }, 3));
+  folder.Write(
+      "float.wav",
+      test_support::AsText(test_support::BuildWav(
+          {.format_tag = 3, .bits = 32, .frames = 100, .wave = [](int, int) { return 0.0; }})));
   folder.Write("junk.wav", "RIFF....JUNKnot a wave at all");
   std::string error;
   EXPECT_FALSE(linebox::ParseCallScript(GetParam().text, folder.Path(), error));

@@ -6,16 +6,19 @@
 
 #include "tests/platform/host/temp_folder.h"
 #include "tests/platform/linebox/box_fixture.h"
-#include "tests/platform/linebox/wav_maker.h"
+#include "tests/support/wav_builder.h"
 
 namespace linebox_test {
 namespace {
 
+using test_support::BuildWav;
+using test_support::Sine;
+
 class WavOnLine : public BoxOnPort {
  protected:
   // Writes `wav` and a script that plays it on line 4 from 0.5 s for its own length.
-  void PlugWav(const std::string& wav) {
-    folder.Write("calls/voice.wav", wav);
+  void PlugWav(const test_support::Bytes& wav) {
+    folder.Write("calls/voice.wav", test_support::AsText(wav));
     std::string script = folder.Write("calls/calls.txt", "0.5 4 - wav:voice.wav\n");
     std::string error;
     auto program = linebox::ParseSetting("script:" + script, error);
@@ -28,9 +31,10 @@ class WavOnLine : public BoxOnPort {
 TEST_F(WavOnLine, LineRateMonoEightBitFileGoesOutByteForByte) {
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes.push_back(char((i * 37 + i / 256) & 0xFF));
-  ASSERT_NO_FATAL_FAILURE(PlugWav(MakeWav(8, 1, 7860, 3000, [&](int f, int) {
-    return (double(uint8_t(bytes[size_t(f)])) - 128) / 128;
-  })));
+  ASSERT_NO_FATAL_FAILURE(
+      PlugWav(BuildWav({.rate_hz = 7860, .bits = 8, .frames = 3000, .wave = [&](int f, int) {
+                          return (double(uint8_t(bytes[size_t(f)])) - 128) / 128;
+                        }})));
   RunUntilSeconds(1.5);
   EXPECT_EQ(line_samples[4], std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
@@ -72,10 +76,14 @@ class WavFormat : public WavOnLine, public ::testing::WithParamInterface<FormatC
 TEST_P(WavFormat, OneSecondOf500HzArrivesAsOneSecondOnTheLine) {
   const FormatCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(
-      PlugWav(MakeWav(c.bits, c.channels, c.rate_hz, c.rate_hz, [&](int f, int ch) {
-        double share = c.channels == 1 ? 1.0 : ch == 0 ? 1.4 : 0.6;
-        return 0.5 * share * Sine(500, f, c.rate_hz);
-      })));
+      PlugWav(BuildWav({.channels = uint16_t(c.channels),
+                        .rate_hz = uint32_t(c.rate_hz),
+                        .bits = uint16_t(c.bits),
+                        .frames = c.rate_hz,
+                        .wave = [&](int f, int ch) {
+                          double share = c.channels == 1 ? 1.0 : ch == 0 ? 1.4 : 0.6;
+                          return 0.5 * share * Sine(500, f, c.rate_hz);
+                        }})));
   RunUntilSeconds(2);
   Level level = Measure(line_samples[4]);
   EXPECT_EQ(level.count, 7860u);
@@ -97,14 +105,30 @@ INSTANTIATE_TEST_SUITE_P(Formats, WavFormat,
 
 TEST_F(WavOnLine, ToneAboveTheLinesBandDoesNotFoldIntoIt) {
   // 10 kHz would come back as 2140 Hz from a converter that only interpolates.
-  ASSERT_NO_FATAL_FAILURE(PlugWav(
-      MakeWav(16, 2, 44100, 44100, [](int f, int) { return 0.8 * Sine(10'000, f, 44100); })));
+  ASSERT_NO_FATAL_FAILURE(PlugWav(BuildWav(
+      {.channels = 2, .rate_hz = 44100, .bits = 16, .frames = 44100, .wave = [](int f, int) {
+         return 0.8 * Sine(10'000, f, 44100);
+       }})));
   RunUntilSeconds(2);
   ASSERT_EQ(line_samples[4].size(), 7860u);
   // The abrupt start and end of the file click for a few samples; between them, nothing.
   std::vector<uint8_t> inside(line_samples[4].begin() + 20, line_samples[4].end() - 20);
   EXPECT_LE(Measure(inside).peak, 1);
 }
+
+class EdgeWav : public WavOnLine, public ::testing::WithParamInterface<test_support::NamedWav> {};
+
+// The viewer's player opens these too; on a line each lasts as long as it does in the file.
+TEST_P(EdgeWav, PlaysForTheLengthOfItsData) {
+  const test_support::NamedWav& wav = GetParam();
+  ASSERT_NO_FATAL_FAILURE(PlugWav(wav.bytes));
+  RunUntilSeconds(1 + double(wav.frames) / wav.rate_hz);
+  EXPECT_EQ(int64_t(line_samples[4].size()), wav.frames * 7860 / wav.rate_hz);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReaderTakes, EdgeWav,
+                         ::testing::ValuesIn(test_support::WavFilesEveryReaderTakes()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace linebox_test

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-#include "tests/platform/mci/wav_builder.h"
+#include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ using mci::OutputSample;
 
 class FrameStreamTest : public ::testing::Test {
  protected:
-  mci::WaveFile Write(const mci_test::WavLayout& layout) {
+  mci::WaveFile Write(const test_support::WavLayout& layout) {
     std::string path = folder_.File("s.wav");
-    mci_test::WriteBytes(path, mci_test::BuildWav(layout));
+    test_support::WriteBytes(path, test_support::BuildWav(layout));
     mci::Error error;
     std::optional<mci::WaveFile> file = mci::ReadWaveFile(path, error);
     EXPECT_TRUE(file.has_value());

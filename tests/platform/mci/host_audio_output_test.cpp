@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "platform/mci/wave_audio_device.h"
-#include "tests/platform/mci/wav_builder.h"
+#include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 
@@ -164,8 +165,8 @@ TEST(HostAudioOutputTest, EndIsNotifiedOnlyAfterTheLastSampleHasBeenHeard) {
   std::string wav = folder.File("tone.wav");
   std::string capture = folder.File("heard.raw");
   std::vector<uint8_t> tone = ToneSamples(kToneMs);
-  mci_test::WriteBytes(
-      wav, mci_test::BuildWav(
+  test_support::WriteBytes(
+      wav, test_support::BuildWav(
                {.rate_hz = kFileRateHz, .frames = int64_t(tone.size()), .samples = tone}));
   ASSERT_TRUE(server.StartCapture(capture)) << "the null sink's monitor records nothing";
 

@@ -9,7 +9,8 @@
 #include <QTimer>
 #include <vector>
 
-#include "tests/platform/mci/wav_builder.h"
+#include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class DeviceTest : public ::testing::Test {
         device_(clock_, with_output ? std::make_unique<FakeOutput>(output_) : nullptr) {
     mci_test::EnsureEventLoop();
     path_ = folder_.File("ten.wav");
-    mci_test::WriteBytes(path_, mci_test::BuildWav({.rate_hz = 1000, .frames = 10000}));
+    test_support::WriteBytes(path_, test_support::BuildWav({.rate_hz = 1000, .frames = 10000}));
     device_.SetNotifyHandler([this](NotifyResult r) { notes_.push_back(r); });
     EXPECT_EQ(device_.Open(path_), Error::kNone);
   }
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, NotifyRuleTest, ::testing::ValuesIn(kRules),
 
 TEST_F(DeviceTest, OpeningAnotherFileAbortsThePendingPlay) {
   std::string other = folder_.File("other.wav");
-  mci_test::WriteBytes(other, mci_test::BuildWav({.rate_hz = 1000, .frames = 500}));
+  test_support::WriteBytes(other, test_support::BuildWav({.rate_hz = 1000, .frames = 500}));
   ASSERT_EQ(device_.Play(true), Error::kNone);
   ASSERT_EQ(device_.Open(other, true), Error::kNone);
   EXPECT_EQ(device_.GetMode(), Mode::kStopped);
@@ -261,7 +262,7 @@ TEST_F(DeviceTest, EndSeenByACommandBeforeItsWakeUpIsReportedFirst) {
 
 TEST_F(DeviceTest, LengthZeroFileOpensAndPlayCompletesAtOnce) {
   std::string empty = folder_.File("empty.wav");
-  mci_test::WriteBytes(empty, mci_test::BuildWav({.rate_hz = 7860, .frames = 0}));
+  test_support::WriteBytes(empty, test_support::BuildWav({.rate_hz = 7860, .frames = 0}));
   ASSERT_EQ(device_.Open(empty), Error::kNone);
   EXPECT_EQ(device_.LengthMs(), 0);
   ASSERT_EQ(device_.Play(true), Error::kNone);
@@ -379,7 +380,7 @@ TEST(RealTimeDeviceTest, PlayEndsOnTheHostClockThroughTheEventLoop) {
   mci_test::EnsureEventLoop();
   mci_test::TempFolder folder;
   std::string path = folder.File("short.wav");
-  mci_test::WriteBytes(path, mci_test::BuildWav({.rate_hz = 8000, .frames = 800}));
+  test_support::WriteBytes(path, test_support::BuildWav({.rate_hz = 8000, .frames = 800}));
   mci::WaveAudioDevice device(std::make_shared<mci::RealTimeClock>(), nullptr);
   QEventLoop loop;
   Notes notes;

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "platform/mci/private/frame_stream.h"
 #include "platform/mci/wave_audio_device.h"
-#include "tests/platform/mci/wav_builder.h"
+#include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 
 using mci::Error;
-using mci_test::BuildWav;
-using mci_test::WavLayout;
+using test_support::BuildWav;
+using test_support::WavLayout;
 
 class WaveHeaderTest : public ::testing::Test {
  protected:
@@ -16,7 +18,7 @@ class WaveHeaderTest : public ::testing::Test {
     mci_test::EnsureEventLoop();
   }
   Error OpenBytes(const std::vector<uint8_t>& bytes) {
-    mci_test::WriteBytes(folder_.File("x.wav"), bytes);
+    test_support::WriteBytes(folder_.File("x.wav"), bytes);
     return device_.Open(folder_.File("x.wav"));
   }
   mci_test::TempFolder folder_;
@@ -79,12 +81,7 @@ TEST_F(WaveHeaderTest, FilesThatAreNotIntegerPcmFailToOpen) {
   not_wave[8] = 'A';
   std::vector<uint8_t> no_data = BuildWav({.frames = 0});
   no_data.resize(no_data.size() - 8);
-  std::vector<uint8_t> data_before_format;
-  mci_test::PutTag(data_before_format, "RIFF");
-  mci_test::Put32(data_before_format, 12);
-  mci_test::PutTag(data_before_format, "WAVE");
-  mci_test::PutTag(data_before_format, "data");
-  mci_test::Put32(data_before_format, 0);
+  std::vector<uint8_t> data_without_format = test_support::RiffWave({{"data", {}}});
   std::vector<uint8_t> cut_in_format = BuildWav({});
   cut_in_format.resize(30);
   const Row rows[] = {
@@ -94,12 +91,11 @@ TEST_F(WaveHeaderTest, FilesThatAreNotIntegerPcmFailToOpen) {
       {"float samples", BuildWav({.format_tag = 3, .bits = 32})},
       {"a-law", BuildWav({.format_tag = 6})},
       {"extensible float", BuildWav({.format_tag = 3, .bits = 32, .extensible = true})},
-      {"12-bit", BuildWav({.bits = 12, .block_align = 2})},
       {"block align wrong", BuildWav({.channels = 2, .bits = 16, .block_align = 2})},
       {"no channels", BuildWav({.channels = 0, .frames = 0})},
       {"rate 0", BuildWav({.rate_hz = 0})},
       {"no data chunk", no_data},
-      {"data before format", data_before_format},
+      {"data without a format chunk", data_without_format},
       {"cut inside format", cut_in_format},
   };
   for (const Row& row : rows) {
@@ -108,6 +104,31 @@ TEST_F(WaveHeaderTest, FilesThatAreNotIntegerPcmFailToOpen) {
     EXPECT_FALSE(device_.IsOpen());
     EXPECT_EQ(device_.GetMode(), mci::Mode::kNotReady);
   }
+}
+
+// A call script plays these on a line; the viewer must open them as well.
+TEST_F(WaveHeaderTest, FilesTheLineBoxTakesOpenWithTheirLength) {
+  for (const test_support::NamedWav& wav : test_support::WavFilesEveryReaderTakes()) {
+    SCOPED_TRACE(wav.name);
+    EXPECT_EQ(OpenBytes(wav.bytes), Error::kNone);
+    EXPECT_EQ(device_.LengthMs(), device_.IsOpen() ? wav.frames * 1000 / wav.rate_hz : 0);
+  }
+}
+
+TEST_F(WaveHeaderTest, SamplesNarrowerThanTheirContainerPlayAtTheContainersWidth) {
+  // 12-bit samples in the high bits of 16: 0x7FF, -0x800 and 1.
+  const std::vector<uint8_t> samples = {0xF0, 0x7F, 0x00, 0x80, 0x10, 0x00};
+  test_support::WriteBytes(folder_.File("x.wav"),
+                           BuildWav({.bits = 12, .frames = 3, .samples = samples}));
+  Error error = Error::kNone;
+  std::optional<mci::WaveFile> file = mci::ReadWaveFile(folder_.File("x.wav"), error);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->format.bits_per_sample, 16);
+  mci::FrameStream stream(*file, 0, 3, {8000, 1, mci::OutputSample::kInt16});
+  ASSERT_TRUE(stream.OpenSource());
+  std::vector<int16_t> played(3);
+  ASSERT_EQ(stream.read(reinterpret_cast<char*>(played.data()), 6), 6);
+  EXPECT_EQ(played, (std::vector<int16_t>{0x7FF0, -0x8000, 0x10}));
 }
 
 TEST_F(WaveHeaderTest, MissingFileFailsWithFileNotFound) {

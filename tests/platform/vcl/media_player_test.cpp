@@ -15,6 +15,7 @@
 #include "platform/mci/wave_audio_device.h"
 #include "platform/winfs/sys_utils.h"
 #include "tests/platform/vcl/vcl_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 
@@ -23,22 +24,10 @@ using vcl::TButtonSet;
 constexpr int kRateHz = 7860;
 
 void WriteWav(const std::string& path, int samples) {
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  u32(36 + samples);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRateHz);
-  u32(kRateHz);
-  u16(1);
-  u16(8);
-  out.write("data", 4);
-  u32(samples);
-  for (int i = 0; i < samples; ++i) out.put(static_cast<char>(128 + (i % 16)));
+  std::vector<uint8_t> data(static_cast<size_t>(samples));
+  for (int i = 0; i < samples; ++i) data[size_t(i)] = static_cast<uint8_t>(128 + (i % 16));
+  test_support::WriteBytes(
+      path, test_support::BuildWav({.rate_hz = kRateHz, .frames = samples, .samples = data}));
 }
 
 host::DriveMap Map(const std::string& folder) {
