@@ -38,7 +38,7 @@ std::string RecordingName(int channel) { return RecordingName(channel, clock_val
 
 std::string FreeRecordingPath(int channel) {
   const std::string prefix = channel_table[channel].directory + "\\";
-  const std::string first = prefix + RecordingName(channel);
+  std::string first = prefix + RecordingName(channel);
   ClockValues moment = clock_values;
   std::string path = first;
   for (int step = 0; step < kMaxNameSteps; ++step) {

@@ -64,7 +64,7 @@ void ScrollWindowUp(pc::Machine& m, uint8_t page, uint8_t lines, uint8_t attr, i
     constexpr int kRowBytes = pc::kScreenColumns * 2;
     uint8_t* base = m.MemoryAt(CellAddress(page, 0, 0));
     std::memmove(base + top * kRowBytes, base + (top + lines) * kRowBytes,
-                 size_t((height - lines) * kRowBytes));
+                 size_t(height - lines) * kRowBytes);
     for (int row = bottom - lines + 1; row <= bottom; ++row) {
       for (int column = 0; column <= kLastColumn; ++column) {
         base[row * kRowBytes + column * 2] = ' ';

@@ -79,9 +79,9 @@ bool SameName(std::string_view a, std::string_view b) {
 std::optional<Keystroke> KeystrokeForCharacter(char ch) {
   if (ch == ' ') return Plain(kSpace);
   if (ch == '\0') return std::nullopt;
-  for (uint8_t code = 0; code < sizeof kPlain - 1; ++code) {
-    if (kPlain[code] == ch) return Plain(code);
-    if (kShifted[code] == ch) return Shifted(code);
+  for (size_t code = 0; code + 1 < sizeof kPlain; ++code) {
+    if (kPlain[code] == ch) return Plain(uint8_t(code));
+    if (kShifted[code] == ch) return Shifted(uint8_t(code));
   }
   return std::nullopt;
 }

@@ -84,8 +84,9 @@ TColor ColorOf(TMPBtnType button) {
 
 void DrawMediaGlyph(QPainter& painter, TMPBtnType button, const QRect& rect, bool enabled,
                     bool colored) {
-  const QPointF origin(rect.left() + (rect.width() - 16) / 2,
-                       rect.top() + (rect.height() - 10) / 2);
+  // Whole pixels, so that the glyph's edges stay sharp.
+  const QPointF origin(
+      QPoint(rect.left() + (rect.width() - 16) / 2, rect.top() + (rect.height() - 10) / 2));
   painter.save();
   painter.setPen(Qt::NoPen);
   if (enabled) {

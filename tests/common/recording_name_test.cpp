@@ -35,7 +35,8 @@ TEST(RecordingName, EncodesTheCodeTableCharacters) {
 TEST(RecordingName, EveryCodedMomentDecodesBackToItself) {
   for (uint16_t year = 2000; year <= 2037; ++year) {
     for (uint16_t month = 1; month <= 12; ++month) {
-      for (uint16_t day = 1; day <= common::DaysInMonth(year, month); ++day) {
+      const auto days = uint16_t(common::DaysInMonth(year, month));
+      for (uint16_t day = 1; day <= days; ++day) {
         for (uint16_t hour = 0; hour < 24; ++hour) {
           RecordingTime time{year,
                              month,

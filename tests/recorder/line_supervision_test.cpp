@@ -50,8 +50,12 @@ TEST(RecorderLineSupervision, EachBoxFaultGivesItsBoxStateAndNeverACall) {
     EXPECT_EQ(ons > 0, row.alarm);
     // After a dead box comes back, frames arrive before its status line has moved again: the
     // state flips until the line's next change.
-    if (row.alarm_steady) EXPECT_EQ(ons_in_fault, 1);
-    if (row.alarm && !row.alarm_steady) EXPECT_GT(ons, 10);
+    if (row.alarm_steady) {
+      EXPECT_EQ(ons_in_fault, 1);
+    }
+    if (row.alarm && !row.alarm_steady) {
+      EXPECT_GT(ons, 10);
+    }
     EXPECT_FALSE(machine.Timer().SpeakerOn());
     for (int channel = 0; channel < 8; ++channel) EXPECT_TRUE(world.Recordings(channel).empty());
   }

@@ -98,7 +98,7 @@ computer::DosComputer& World::Computer() {
   return *computer_;
 }
 
-int World::Run(std::vector<std::string> args) {
+int World::Run(const std::vector<std::string>& args) {
   return Computer().Run(&linerec::LinerecMain, args);
 }
 

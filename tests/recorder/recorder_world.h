@@ -57,7 +57,7 @@ class World {
 
   // Builds the computer (once); hooks and power-off are set on it before Run.
   computer::DosComputer& Computer();
-  int Run(std::vector<std::string> args = {});
+  int Run(const std::vector<std::string>& args = {});
   // Runs until the exit code typed at `seconds` ends the recorder; the status is checked.
   void RunAndExitAt(double seconds, std::vector<std::string> args = {});
 

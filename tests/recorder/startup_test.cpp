@@ -80,7 +80,9 @@ TEST(RecorderStartUp, DriveParameterPutsTheChannelDirectories) {
     std::string label = row.args.empty() ? "none" : row.args[0];
     EXPECT_TRUE(ChannelDirectoriesOn(world, row.drive)) << label;
     for (char other : {'A', 'C', 'D', 'Z'}) {
-      if (other != row.drive) EXPECT_FALSE(ChannelDirectoriesOn(world, other)) << label;
+      if (other != row.drive) {
+        EXPECT_FALSE(ChannelDirectoriesOn(world, other)) << label;
+      }
     }
   }
 }

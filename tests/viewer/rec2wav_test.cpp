@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 // goes through the command with its exact expected result.
 class Rec2WavCommand : public VoiceFixture {
  protected:
-  int Run(std::vector<std::string> arguments) {
+  int Run(const std::vector<std::string>& arguments) {
     errors_.str("");
     return viewer::Rec2Wav(arguments, errors_);
   }

@@ -81,8 +81,8 @@ TEST_F(BoxOnPort, IdleLinesSendVariedFillerAndNoSyncInsideAFrame) {
   for (const Irq& irq : irqs) {
     const bool inside_call = irq.time_ns > 1'010'000'000 && irq.time_ns < 1'990'000'000;
     for (int i = 0; i < 112; ++i) {
-      uint8_t channel = irq.bytes[size_t(4 + 2 * i)];
-      uint8_t second = irq.bytes[size_t(5 + 2 * i)];
+      uint8_t channel = irq.bytes[4 + 2 * size_t(i)];
+      uint8_t second = irq.bytes[5 + 2 * size_t(i)];
       if (channel == 2 && i % 8 == 2) continue;
       ASSERT_FALSE(inside_call && i % 8 == 2) << "line 3 missed a sample";
       ASSERT_TRUE(IsFiller(channel) && IsFiller(second)) << i;
