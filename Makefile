@@ -4,8 +4,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
+# The builds of make test take no warning; WERROR=OFF builds in spite of them.
+WERROR     ?= ON
 
-.PHONY: all deps build build-asan build-fuzz test demo bench fuzz format clean
+.PHONY: all deps build build-asan build-fuzz test tidy demo bench fuzz format clean
 
 all: build
 
@@ -13,26 +15,31 @@ deps:
 	@scripts/deps
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINEREC_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINEREC_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINEREC_SANITIZE=ON -DLINEREC_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The libFuzzer targets need clang.
 build-fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DLINEREC_FUZZ=ON >/dev/null
+	  -DCMAKE_CXX_COMPILER=clang++ -DLINEREC_FUZZ=ON -DLINEREC_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 
 # Every test, once in the optimised build and once under AddressSanitizer and UBSan, then a
-# short run of every fuzz target.
+# short run of every fuzz target, then clang-tidy over every source.
 test: build build-asan build-fuzz
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 	@cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/tidy $(BUILD)
+
+# clang-tidy with the checks of .clang-tidy over every source.
+tidy: build
+	@JOBS=$(JOBS) scripts/tidy $(BUILD)
 
 # Longer fuzz runs: make fuzz FUZZ_SECONDS=3600
 FUZZ_SECONDS ?= 600

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/computer/dos_computer.h"
 
+#include <cmath>
+
 #include "platform/bios/bios.h"
 #include "platform/computer/screen_dump.h"
 #include "platform/computer/speaker_log.h"
@@ -18,7 +20,7 @@ namespace {
 // Unwinds the program when the power goes: nothing of it runs any more.
 struct PowerCut {};
 
-int64_t SecondsToNs(double seconds) { return int64_t(seconds * 1e9 + 0.5); }
+int64_t SecondsToNs(double seconds) { return std::llround(seconds * 1e9); }
 
 pc::MachineOptions OptionsFor(const Settings& settings) {
   pc::MachineOptions options;

@@ -82,7 +82,9 @@ std::optional<KeyScript> ParseLines(std::string_view text, const std::string& wh
     if (line.empty() || line.front() == '#') continue;
     std::optional<KeyScript::Entry> entry = ParseLine(line, error);
     if (!entry) {
-      error = where + "line " + std::to_string(n + 1) + ": " + error;
+      std::string located = where;
+      located.append("line ").append(std::to_string(n + 1)).append(": ").append(error);
+      error = std::move(located);
       return std::nullopt;
     }
     script.entries.push_back(std::move(*entry));

@@ -102,10 +102,10 @@ int World::Run(const std::vector<std::string>& args) {
   return Computer().Run(&linerec::LinerecMain, args);
 }
 
-void World::RunAndExitAt(double seconds, std::vector<std::string> args) {
+void World::RunAndExitAt(double seconds, const std::vector<std::string>& args) {
   TypeExitCode(seconds);
   Computer().PowerOffAt(seconds + 30);
-  ASSERT_EQ(Run(std::move(args)), 0) << Computer().StandardError();
+  ASSERT_EQ(Run(args), 0) << Computer().StandardError();
 }
 
 std::string World::Folder(char drive) const { return settings_.drives.Folder(drive); }

@@ -59,7 +59,7 @@ class World {
   computer::DosComputer& Computer();
   int Run(const std::vector<std::string>& args = {});
   // Runs until the exit code typed at `seconds` ends the recorder; the status is checked.
-  void RunAndExitAt(double seconds, std::vector<std::string> args = {});
+  void RunAndExitAt(double seconds, const std::vector<std::string>& args = {});
 
   std::string Folder(char drive) const;
   std::vector<RecordingFile> Recordings(int channel, char drive = 'C') const;

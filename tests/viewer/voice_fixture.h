@@ -99,8 +99,10 @@ class VoiceFixture : public ::testing::Test {
   }
   static std::vector<uint8_t> WavOf(const std::vector<uint8_t>& samples) {
     auto header = viewer::MakeWavHeader(uint32_t(samples.size()));
-    std::vector<uint8_t> wav(header.begin(), header.end());
-    wav.insert(wav.end(), samples.begin(), samples.end());
+    // Sized once and copied into: GCC 12 misreads growing the vector by insert (-Warray-bounds).
+    std::vector<uint8_t> wav(header.size() + samples.size());
+    std::copy(header.begin(), header.end(), wav.begin());
+    std::copy(samples.begin(), samples.end(), wav.begin() + long(header.size()));
     return wav;
   }
   void SetDates(viewer::TFrmVoice& w, std::chrono::year_month_day from,

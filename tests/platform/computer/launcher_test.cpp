@@ -18,7 +18,7 @@ using computer::Speed;
 using terminal::ColourDepth;
 
 // Settings whose environment holds only COLORTERM (when given), so the host's never leaks in.
-Settings SettingsWith(ScreenMode screen, Speed speed, std::optional<std::string> colorterm) {
+Settings SettingsWith(ScreenMode screen, Speed speed, const std::optional<std::string>& colorterm) {
   Settings settings;
   settings.screen = screen;
   settings.speed = speed;

@@ -81,7 +81,7 @@ class BoxOnPort : public ::testing::Test {
       for (int p = 4; p < end;) {
         uint8_t channel = bytes[size_t(p)];
         if (channel < 8 && p + 1 < end) {
-          line_samples[channel + 1].push_back(bytes[size_t(p + 1)]);
+          line_samples[channel + 1].push_back(bytes[size_t(p) + 1]);
           ++irq.line_counts[channel + 1];
           p += 2;
         } else {
