@@ -4,7 +4,7 @@
 #include "common/code_table.h"
 #include "platform/host/code_pages.h"
 #include "platform/host/dos_datetime.h"
-#include "platform/vcl/sys_utils.h"
+#include "platform/vcl/regional_settings.h"
 
 namespace viewer {
 namespace {

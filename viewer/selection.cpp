@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/vcl/sys_utils.h"
+#include "platform/vcl/regional_settings.h"
 
 namespace viewer {
 namespace {

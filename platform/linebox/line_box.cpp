@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/linebox/private/random.h"
+#include "platform/linebox/private/sample_stream.h"
 
 namespace linebox {
 namespace {
@@ -28,9 +29,17 @@ std::vector<uint8_t> RandomTable(uint32_t seed, int low, int high) {
 
 }  // namespace
 
+struct LineBox::LineState {
+  Occurrences calls;  // in samples counted from the box's first frame
+  SampleStream stream;
+  uint64_t stream_serial = UINT64_MAX;  // the call occurrence the stream is playing
+  int64_t stream_at = 0;                // the line's sample the stream gives next
+};
+
 LineBox::LineBox(pc::Machine& machine, BoxProgram program)
     : machine_(machine),
       program_(std::move(program)),
+      lines_(kLines),
       filler_(RandomTable(kFillerSeed, kFirstFillerByte, kLastFillerByte)),
       // Random bytes without 0xFF can never hold four of it in a row.
       garbage_(RandomTable(kGarbageSeed, 0, 0xFE)) {}

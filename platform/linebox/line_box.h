@@ -13,8 +13,7 @@
 
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
-#include "platform/linebox/private/occurrences.h"
-#include "platform/linebox/private/sample_stream.h"
+#include "platform/linebox/occurrences.h"
 #include "platform/pc/event_queue.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/parallel_port.h"
@@ -55,12 +54,9 @@ class LineBox : public pc::ParallelPeripheral {
   const std::vector<uint8_t>& SentSamples(int line) const { return sent_[line - 1]; }
 
  private:
-  struct LineState {
-    Occurrences calls;  // in samples counted from the box's first frame
-    SampleStream stream;
-    uint64_t stream_serial = UINT64_MAX;  // the call occurrence the stream is playing
-    int64_t stream_at = 0;                // the line's sample the stream gives next
-  };
+  // One line's calls and the stream it is playing (line_box.cpp): the audio sources stay the
+  // room's own business.
+  struct LineState;
 
   void SendFrame();
   void ToggleStatus();
@@ -88,9 +84,9 @@ class LineBox : public pc::ParallelPeripheral {
   int64_t toggles_ = 0;
   uint8_t status_bit_ = 0;
 
-  std::array<LineState, kLines> lines_;
-  Occurrences faults_;        // in nanoseconds from the first frame
-  Occurrences still_status_;  // the faults that hold status bit 3
+  std::vector<LineState> lines_;  // kLines of them
+  Occurrences faults_;            // in nanoseconds from the first frame
+  Occurrences still_status_;      // the faults that hold status bit 3
   std::vector<uint8_t> filler_;
   std::vector<uint8_t> garbage_;
 

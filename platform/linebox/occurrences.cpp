@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/linebox/private/occurrences.h"
+#include "platform/linebox/occurrences.h"
 
 #include <algorithm>
 

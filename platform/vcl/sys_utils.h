@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The calendar and the regional settings that programs read. The regional settings are those
-// of a Russian Windows installation, whatever the host's locale is: short date dd.MM.yyyy,
-// date separator '.', time separator ':'.
+// The calendar and the regional settings that programs read (regional_settings.h).
 #pragma once
 
 #include <chrono>
 #include <string>
 
-namespace vcl {
+#include "platform/vcl/regional_settings.h"
 
-inline constexpr char kDateSeparator = '.';
-inline constexpr char kTimeSeparator = ':';
-inline constexpr const char* kShortDateFormat = "dd.MM.yyyy";
+namespace vcl {
 
 char DateSeparator();
 char TimeSeparator();

@@ -122,7 +122,7 @@ TEST_F(DemoRoad, EveryCallIsRecordedWithExactlyTheSpokenAudio) {
       // The catalogue line the viewer would list: channel, start, end, size, then the path at 81.
       std::string name = files[i].filename().string();
       common::RecordingTime start = common::DecodeRecordingName(name)->start;
-      char start_text[32];
+      char start_text[48];
       std::snprintf(start_text, sizeof start_text, "%02d.%02d.%02d %02d:%02d:%02d", start.day,
                     start.month, start.year % 100, start.hour, start.minute, start.second);
       std::string path = "C:\\" + std::to_string(line) + "\\" + name;
