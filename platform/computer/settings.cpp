@@ -24,6 +24,9 @@ struct Loading {
   bool stdout_is_tty;
   bool drives_ok = true;
   Settings settings;
+  // The LINEBOX_* values, for the device that LINEBOX names; checked against it last.
+  linebox::CaptureSettings capture;
+  bool capture_ok = true;
 };
 
 bool LoadDrives(Value value, Loading& loading, std::string& fault) {
@@ -200,11 +203,54 @@ bool LoadSpeakerLog(Value value, Loading& loading, std::string& fault) {
   return true;
 }
 
+bool LoadCaptureChannels(Value value, Loading& loading, std::string& fault) {
+  if (value.empty()) return true;
+  loading.capture_ok &= linebox::ParseChannelMap(value, loading.capture.channels, fault);
+  return fault.empty();
+}
+
+bool LoadCaptureValues(Value value, double lowest, double highest, std::vector<double>& values,
+                       Loading& loading, std::string& fault) {
+  if (value.empty()) return true;
+  loading.capture_ok &= linebox::ParseLineValues(value, lowest, highest, values, fault);
+  return fault.empty();
+}
+
+bool LoadVoxThreshold(Value value, Loading& loading, std::string& fault) {
+  return LoadCaptureValues(value, linebox::kLowestThresholdDbfs, 0, loading.capture.threshold_dbfs,
+                           loading, fault);
+}
+
+bool LoadVoxAttack(Value value, Loading& loading, std::string& fault) {
+  return LoadCaptureValues(value, 0, linebox::kLongestAttackS, loading.capture.attack_s, loading,
+                           fault);
+}
+
+bool LoadVoxHold(Value value, Loading& loading, std::string& fault) {
+  return LoadCaptureValues(value, 0, linebox::kLongestHoldS, loading.capture.hold_s, loading,
+                           fault);
+}
+
+bool LoadCaptureGain(Value value, Loading& loading, std::string& fault) {
+  return LoadCaptureValues(value, -linebox::kLargestGainDb, linebox::kLargestGainDb,
+                           loading.capture.gain_db, loading, fault);
+}
+
+// An ALSA device is opened once here, with its lines' settings, so that a device that is not
+// there or cannot give what is mapped stops the program before anything is installed.
 bool LoadLineBox(Value value, Loading& loading, std::string& fault) {
   Settings& settings = loading.settings;
   std::optional<linebox::BoxProgram> program = linebox::ParseSetting(value, fault);
-  if (program) settings.line_box = std::move(*program);
-  return program.has_value();
+  if (!program) return false;
+  if (program->kind == linebox::BoxProgram::Kind::kAlsa) {
+    if (!loading.capture_ok) return true;  // the faulty LINEBOX_* setting has said why
+    std::string device = std::move(program->capture.device);
+    program->capture = loading.capture;
+    program->capture.device = std::move(device);
+    if (!linebox::ResolveCapture(program->capture, fault)) return false;
+  }
+  settings.line_box = std::move(*program);
+  return true;
 }
 
 struct Loader {
@@ -212,7 +258,8 @@ struct Loader {
   bool (*load)(Value value, Loading& loading, std::string& fault);
 };
 
-// In this order: the free space of drives is checked against the drive map.
+// In this order: the free space of drives is checked against the drive map, the lines of a
+// capture device with the device.
 constexpr Loader kLoaders[] = {
     {"PC_DRIVES", LoadDrives},
     {"PC_SPEED", LoadSpeed},
@@ -222,6 +269,11 @@ constexpr Loader kLoaders[] = {
     {"PC_SCREEN", LoadScreen},
     {"PC_SCREEN_DUMP", LoadScreenDumps},
     {"PC_SPEAKER_LOG", LoadSpeakerLog},
+    {"LINEBOX_CHANNELS", LoadCaptureChannels},
+    {"LINEBOX_VOX_DBFS", LoadVoxThreshold},
+    {"LINEBOX_VOX_ATTACK", LoadVoxAttack},
+    {"LINEBOX_VOX_HOLD", LoadVoxHold},
+    {"LINEBOX_GAIN_DB", LoadCaptureGain},
     {"LINEBOX", LoadLineBox},
 };
 
@@ -229,7 +281,7 @@ constexpr Loader kLoaders[] = {
 
 std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
                                      std::string& error) {
-  Loading loading{getenv, stdout_is_tty, true, {}};
+  Loading loading{getenv, stdout_is_tty, true, {}, {}, true};
   loading.settings.environment = getenv;
   std::string faults;
   for (const Loader& loader : kLoaders) {

@@ -58,13 +58,20 @@ std::optional<BoxProgram> ParseSetting(std::string_view value, std::string& erro
   }
   constexpr std::string_view kScript = "script:";
   constexpr std::string_view kRaw = "raw:";
+  constexpr std::string_view kAlsa = "alsa:";
   if (value.starts_with(kScript) && value.size() > kScript.size()) {
     return LoadScript(std::string(value.substr(kScript.size())), error);
   }
   if (value.starts_with(kRaw) && value.size() > kRaw.size()) {
     return LoadRaw(std::string(value.substr(kRaw.size())), error);
   }
-  error = "'" + std::string(value) + "' is none of demo, script:FILE, raw:FILE, off";
+  if (value.starts_with(kAlsa) && value.size() > kAlsa.size()) {
+    BoxProgram program;
+    program.kind = BoxProgram::Kind::kAlsa;
+    program.capture.device = std::string(value.substr(kAlsa.size()));
+    return program;
+  }
+  error = "'" + std::string(value) + "' is none of demo, script:FILE, raw:FILE, alsa:DEVICE, off";
   return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the line box does, as the LINEBOX setting describes it: the built-in demonstration, a call
-// script, a replay of raw frames, or no box at all. Everything a program can get wrong (a bad
-// line of a script, a WAV that cannot be read) is found here, before the machine is built.
+// script, a replay of raw frames, the lines of a capture device, or no box at all. Everything a
+// program can get wrong (a bad line of a script, a WAV that cannot be read) is found here, before
+// the machine is built.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/linebox/capture_settings.h"
 
 namespace linebox {
 
@@ -52,7 +55,7 @@ struct Fault {
 };
 
 struct BoxProgram {
-  enum class Kind { kDemo, kScript, kRaw, kOff };
+  enum class Kind { kDemo, kScript, kRaw, kAlsa, kOff };
   Kind kind = Kind::kDemo;
   // Times are of the emulated clock from power-on. Calls of one line do not overlap, nor do faults.
   std::vector<Call> calls;
@@ -61,11 +64,14 @@ struct BoxProgram {
   int64_t cycle_ns = 0;
   // kRaw: the byte stream, one 228-byte record per interrupt; the last record may be shorter.
   std::vector<uint8_t> raw;
+  // kAlsa: the device and its lines' settings.
+  CaptureSettings capture;
 };
 
-// The LINEBOX value: `demo` (also the empty value), `script:FILE`, `raw:FILE` or `off`. On a fault
-// returns nothing and leaves one line in `error` (without the setting's name), naming the file
-// and the script line where there is one.
+// The LINEBOX value: `demo` (also the empty value), `script:FILE`, `raw:FILE`, `alsa:DEVICE` or
+// `off`. On a fault returns nothing and leaves one line in `error` (without the setting's name),
+// naming the file and the script line where there is one. An ALSA device is only named here:
+// ResolveCapture checks it with the settings of its lines.
 std::optional<BoxProgram> ParseSetting(std::string_view value, std::string& error);
 
 // A call script's text; relative WAV paths are taken from `base_dir` (the script's folder, "" for

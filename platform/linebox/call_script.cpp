@@ -111,7 +111,7 @@ class ScriptParser {
 
   const std::string& base_dir_;
   std::string& error_;
-  BoxProgram program_{BoxProgram::Kind::kScript, {}, {}, 0, {}};
+  BoxProgram program_{BoxProgram::Kind::kScript, {}, {}, 0, {}, {}};
   std::vector<int> call_lines_;   // script line of each call
   std::vector<int> fault_lines_;  // script line of each fault
 };

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/linebox/capture_lines.h"
 #include "platform/linebox/private/random.h"
-#include "platform/linebox/private/sample_stream.h"
+#include "platform/linebox/private/scripted_lines.h"
 
 namespace linebox {
 namespace {
@@ -29,17 +30,9 @@ std::vector<uint8_t> RandomTable(uint32_t seed, int low, int high) {
 
 }  // namespace
 
-struct LineBox::LineState {
-  Occurrences calls;  // in samples counted from the box's first frame
-  SampleStream stream;
-  uint64_t stream_serial = UINT64_MAX;  // the call occurrence the stream is playing
-  int64_t stream_at = 0;                // the line's sample the stream gives next
-};
-
 LineBox::LineBox(pc::Machine& machine, BoxProgram program)
     : machine_(machine),
       program_(std::move(program)),
-      lines_(kLines),
       filler_(RandomTable(kFillerSeed, kFirstFillerByte, kLastFillerByte)),
       // Random bytes without 0xFF can never hold four of it in a row.
       garbage_(RandomTable(kGarbageSeed, 0, 0xFE)) {}
@@ -55,17 +48,12 @@ void LineBox::Start() {
   if (started_ || program_.kind == BoxProgram::Kind::kOff) return;
   started_ = true;
   start_ns_ = machine_.NowNs();
-  const int64_t cycle_samples = DurationSamples(program_.cycle_ns);
-  std::array<std::vector<Occurrence>, kLines> calls;
-  for (size_t i = 0; i < program_.calls.size(); ++i) {
-    const Call& call = program_.calls[i];
-    if (call.line < 1 || call.line > kLines) continue;
-    int64_t begin = FirstSampleAtOrAfter(call.start_ns - start_ns_);
-    calls[call.line - 1].push_back({begin, begin + DurationSamples(call.duration_ns), int(i)});
+  if (program_.kind == BoxProgram::Kind::kAlsa) {
+    source_ = std::make_unique<CaptureLines>(program_.capture);
+  } else if (program_.kind != BoxProgram::Kind::kRaw) {
+    source_ = std::make_unique<ScriptedLines>(program_, start_ns_);
   }
-  for (int line = 0; line < kLines; ++line) {
-    lines_[line].calls = Occurrences(std::move(calls[line]), cycle_samples);
-  }
+  if (source_) source_->Start();
   std::vector<Occurrence> faults;
   std::vector<Occurrence> still;
   for (size_t i = 0; i < program_.faults.size(); ++i) {
@@ -91,6 +79,19 @@ uint8_t LineBox::ReadEppData() {
   return 0xFF;
 }
 
+// The same bytes as ReadEppData cycle by cycle: the pending frame's rest, then 0xFF once it has
+// been read to its end.
+void LineBox::ReadEppRun(uint8_t* bytes, size_t count) {
+  const size_t left = size_t(std::max(0, frame_length_ - read_position_));
+  const size_t taken = std::min(count, left);
+  std::memcpy(bytes, frame_.data() + read_position_, taken);
+  read_position_ += int(taken);
+  if (taken < count) {
+    frame_length_ = 0;
+    std::memset(bytes + taken, 0xFF, count - taken);
+  }
+}
+
 uint8_t LineBox::StatusLines() const { return kRestingStatusLines | status_bit_; }
 
 void LineBox::ScheduleFrame() {
@@ -102,7 +103,8 @@ void LineBox::ToggleStatus() {
   ++toggles_;
   const int64_t offset_ns = toggles_ * kStatusTogglePeriodNs;
   const Occurrence* still = still_status_.From(offset_ns);
-  if (!still || still->begin > offset_ns) status_bit_ ^= pc::kStatusBit3;
+  const bool working = !source_ || source_->Working();
+  if (working && (!still || still->begin > offset_ns)) status_bit_ ^= pc::kStatusBit3;
   toggle_event_ = machine_.Schedule(start_ns_ + (toggles_ + 1) * kStatusTogglePeriodNs,
                                     [this](int64_t) { ToggleStatus(); });
 }
@@ -122,6 +124,11 @@ void LineBox::SendFrame() {
   ScheduleFrame();
   if (frame_length_ > 0 && read_position_ < frame_length_) ++frames_overrun_;
   read_position_ = 0;
+  // Without its source the box has nothing to send: no interrupts, as a dead box.
+  if (source_ && !source_->Working()) {
+    frame_length_ = 0;
+    return;
+  }
   if (fault) {
     switch (fault->kind) {
       case Fault::Kind::kDead:
@@ -163,10 +170,11 @@ void LineBox::BuildFrame(int64_t k, bool record) {
   uint8_t* frame = frame_.data();
   std::memset(frame, kSyncByte, kSyncBytes);
   std::memcpy(frame + kSyncBytes, TableRun(filler_, k), kDataBytes);
+  source_->TakeFrame(k, frame_samples_);
   for (int line = 0; line < kLines; ++line) {
-    uint8_t samples[kSamplesPerLinePerFrame];
-    uint32_t due = TakeSamples(lines_[line], k * kSamplesPerLinePerFrame, samples);
+    const uint32_t due = frame_samples_[line].due;
     if (due == 0) continue;
+    const uint8_t* samples = frame_samples_[line].samples.data();
     for (int j = 0; j < kSamplesPerLinePerFrame; ++j) {
       if (!(due & (1u << j))) continue;
       uint8_t* pair = frame + kSyncBytes + 2 * (j * kLines + line);
@@ -175,31 +183,6 @@ void LineBox::BuildFrame(int64_t k, bool record) {
       if (record && recording_) sent_[line].push_back(samples[j]);
     }
   }
-}
-
-// The samples of the frame's 14 that the line's calls have, as a bit mask by position.
-uint32_t LineBox::TakeSamples(LineState& line, int64_t first_sample, uint8_t* samples) {
-  const int64_t end_sample = first_sample + kSamplesPerLinePerFrame;
-  uint32_t due = 0;
-  int64_t n = first_sample;
-  while (n < end_sample) {
-    const Occurrence* call = line.calls.From(n);
-    if (!call || call->begin >= end_sample) break;
-    if (call->begin > n) n = call->begin;
-    if (call->serial != line.stream_serial) {
-      line.stream.Reset(program_.calls[call->index].source);
-      line.stream_serial = call->serial;
-      line.stream_at = call->begin;
-    }
-    if (line.stream_at < n) line.stream.Skip(n - line.stream_at);  // a call begun before Start
-    const int run = int(std::min(end_sample, call->end) - n);
-    const int j = int(n - first_sample);
-    line.stream.Generate(samples + j, run);
-    line.stream_at = n + run;
-    due |= ((1u << run) - 1) << j;
-    n += run;
-  }
-  return due;
 }
 
 const uint8_t* LineBox::TableRun(const std::vector<uint8_t>& table, int64_t k) const {

@@ -3,16 +3,19 @@
 // answers the EPP data reads that follow with the frame's bytes, one per read cycle. While it
 // works it changes its nERROR line (status bit 3) every quarter of a second; a supervisor that
 // sees the line stand still knows the box has stopped. What it sends comes from a BoxProgram:
-// calls on its eight lines, faults of its own, or a replay of captured bytes.
+// calls on its eight lines or the lines of a capture device (its LineSource), faults of its own,
+// or a replay of captured bytes.
 // The machine outlives the box, which takes its events off the machine's schedule when it goes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
+#include "platform/linebox/line_source.h"
 #include "platform/linebox/occurrences.h"
 #include "platform/pc/event_queue.h"
 #include "platform/pc/machine.h"
@@ -38,6 +41,7 @@ class LineBox : public pc::ParallelPeripheral {
   void Start();
 
   uint8_t ReadEppData() override;
+  void ReadEppRun(uint8_t* bytes, size_t count) override;
   uint8_t StatusLines() const override;
 
   // Start of frame `k` on the machine's clock (after Start).
@@ -52,18 +56,15 @@ class LineBox : public pc::ParallelPeripheral {
   void RecordSentSamples(bool enabled) { recording_ = enabled; }
   // Line 1..8.
   const std::vector<uint8_t>& SentSamples(int line) const { return sent_[line - 1]; }
+  // Where the lines' samples come from (after Start; nullptr for raw replay and off).
+  LineSource* Source() { return source_.get(); }
 
  private:
-  // One line's calls and the stream it is playing (line_box.cpp): the audio sources stay the
-  // room's own business.
-  struct LineState;
-
   void SendFrame();
   void ToggleStatus();
   void ScheduleFrame();
   void SendRawRecord();
   void BuildFrame(int64_t k, bool record);
-  uint32_t TakeSamples(LineState& line, int64_t first_sample, uint8_t* samples);
   const uint8_t* TableRun(const std::vector<uint8_t>& table, int64_t k) const;
 
   pc::Machine& machine_;
@@ -84,9 +85,10 @@ class LineBox : public pc::ParallelPeripheral {
   int64_t toggles_ = 0;
   uint8_t status_bit_ = 0;
 
-  std::vector<LineState> lines_;  // kLines of them
-  Occurrences faults_;            // in nanoseconds from the first frame
-  Occurrences still_status_;      // the faults that hold status bit 3
+  std::unique_ptr<LineSource> source_;
+  FrameSamples frame_samples_{};
+  Occurrences faults_;        // in nanoseconds from the first frame
+  Occurrences still_status_;  // the faults that hold status bit 3
   std::vector<uint8_t> filler_;
   std::vector<uint8_t> garbage_;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linebox/box_program.h"
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace linebox_test {
@@ -45,7 +45,7 @@ TEST(CallScript, ReadsCallsFaultsTimesAndComments) {
 }
 
 TEST(CallScript, DashTakesTheLengthOfTheWav) {
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   folder.Write("sub/half.wav",
                test_support::AsText(test_support::BuildWav(
                    {.bits = 16, .frames = 4000, .wave = [](int, int) { return 0.0; }})));
@@ -64,7 +64,7 @@ struct BadScript {
 class RefusedScript : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(RefusedScript, NamesTheLineAndTheFault) {
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   folder.Write(
       "float.wav",
       test_support::AsText(test_support::BuildWav(
@@ -119,7 +119,7 @@ TEST(LineboxSetting, NamesTheKindOfBox) {
   EXPECT_EQ(linebox::ParseSetting("", error)->kind, BoxProgram::Kind::kDemo);
   EXPECT_EQ(linebox::ParseSetting("demo", error)->kind, BoxProgram::Kind::kDemo);
   EXPECT_EQ(linebox::ParseSetting("off", error)->kind, BoxProgram::Kind::kOff);
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   std::string script = folder.Write("calls.txt", "1 2 3 quiet\n");
   auto program = linebox::ParseSetting("script:" + script, error);
   ASSERT_TRUE(program) << error;
@@ -128,7 +128,7 @@ TEST(LineboxSetting, NamesTheKindOfBox) {
 }
 
 TEST(LineboxSetting, RefusesWithOneLineNamingTheFileAndScriptLine) {
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   std::string script = folder.Write("calls.txt", "1 2 3 quiet\n# next\n4 5 6 foo\n");
   const std::string missing = folder / "none.txt";
   const std::pair<std::string, std::string> rows[] = {
@@ -136,8 +136,8 @@ TEST(LineboxSetting, RefusesWithOneLineNamingTheFileAndScriptLine) {
       {"script:" + missing, "script " + missing + ": cannot read the file"},
       {"script:" + folder.Path(), "script " + folder.Path() + ": cannot read the file"},
       {"raw:" + missing, "raw " + missing + ": cannot read the file"},
-      {"script:", "'script:' is none of demo, script:FILE, raw:FILE, off"},
-      {"Demo", "'Demo' is none of demo, script:FILE, raw:FILE, off"},
+      {"script:", "'script:' is none of demo, script:FILE, raw:FILE, alsa:DEVICE, off"},
+      {"Demo", "'Demo' is none of demo, script:FILE, raw:FILE, alsa:DEVICE, off"},
   };
   for (const auto& [value, expected] : rows) {
     std::string error;

@@ -193,3 +193,40 @@ TEST(LineBoxRuns, SameProgramGivesTheSameFrames) {
 
 }  // namespace
 }  // namespace linebox_test
+
+namespace linebox_test {
+namespace {
+
+// A REP INSB takes the pending frame in runs: the bytes are those of the reads one by one, the
+// rest of the frame and then 0xFF, however the run is cut.
+TEST(LineBoxEppRuns, ARunReadsWhatReadsOneByOneRead) {
+  const std::string script = "0 1 5 noise:1\n0 5 5 tone:440\n";
+  const std::vector<std::vector<size_t>> cuts = {
+      {240}, {1, 100, 127, 12}, {228, 12}, {227, 1, 1, 11}, {0, 5, 235}};
+  for (const std::vector<size_t>& cut : cuts) {
+    std::string error;
+    pc::Machine one_by_one_pc, runs_pc;
+    auto program = linebox::ParseCallScript(script, "", error);
+    ASSERT_TRUE(program) << error;
+    linebox::LineBox one_by_one(one_by_one_pc, *program), runs(runs_pc, *program);
+    one_by_one.Start();
+    runs.Start();
+    for (int64_t at_ns = 10'000'000; at_ns < 60'000'000; at_ns += 7'000'000) {
+      one_by_one_pc.RunUntil(at_ns);
+      runs_pc.RunUntil(at_ns);
+      std::vector<uint8_t> expected(240), got(240);
+      for (uint8_t& byte : expected) byte = one_by_one.ReadEppData();
+      size_t at = 0;
+      for (size_t count : cut) {
+        runs.ReadEppRun(got.data() + at, count);
+        at += count;
+      }
+      ASSERT_EQ(got, expected) << at_ns;
+    }
+    // A frame read past its end is no longer pending, so the next one is no overrun.
+    EXPECT_EQ(runs.FramesOverrun(), one_by_one.FramesOverrun());
+  }
+}
+
+}  // namespace
+}  // namespace linebox_test

@@ -2,8 +2,8 @@
 // LINEBOX=raw:FILE: captured or hand-made bytes, one 228-byte record per interrupt.
 #include <gtest/gtest.h>
 
-#include "tests/platform/host/temp_folder.h"
 #include "tests/platform/linebox/box_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace linebox_test {
 namespace {
@@ -16,7 +16,7 @@ class RawReplay : public BoxOnPort {
     ASSERT_TRUE(program) << error;
     Plug(std::move(*program));
   }
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
 };
 
 TEST_F(RawReplay, RecordsGoOutOnePerInterruptThenTheBoxFallsQuiet) {

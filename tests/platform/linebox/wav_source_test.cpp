@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "tests/platform/host/temp_folder.h"
 #include "tests/platform/linebox/box_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace linebox_test {
@@ -25,7 +25,7 @@ class WavOnLine : public BoxOnPort {
     ASSERT_TRUE(program) << error;
     Plug(std::move(*program));
   }
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
 };
 
 TEST_F(WavOnLine, LineRateMonoEightBitFileGoesOutByteForByte) {

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// The box's lines from a capture device: read in the box's own frame events, converted to the
+// line's 7860 Hz (band-limited to 3.4 kHz, DC removed, the line's gain), and sent while the
+// line's VOX holds it active. The audio goes out delayed by the VOX's decision time, so a call
+// begins with its first syllable. The device's clock is followed by trimming the conversion
+// ratio from the fill of the input buffer; a device that fails leaves the box's lines silent and
+// its status line still, and is opened again every few seconds until it comes back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linebox/capture_settings.h"
+#include "platform/linebox/line_source.h"
+#include "platform/linebox/vox.h"
+
+namespace linebox {
+
+class LineResampler;
+
+struct CaptureCounts {
+  uint64_t failures = 0;     // the device failed (or could not be opened again)
+  uint64_t opens = 0;        // successful opens
+  uint64_t overruns = 0;     // of the devices opened so far, recovered
+  uint64_t gap_samples = 0;  // line samples the device had not delivered when they were due
+  int64_t most_ahead = 0;    // input frames held ahead of need, at most
+};
+
+class CaptureLines : public LineSource {
+ public:
+  static constexpr int64_t kReopenPeriodSamples = 3 * kSampleRateHz;
+
+  // `capture` has been through ResolveCapture.
+  explicit CaptureLines(const CaptureSettings& capture);
+  ~CaptureLines() override;
+
+  void Start() override;
+  void TakeFrame(int64_t k, FrameSamples& lines) override;
+  bool Working() const override { return device_ != nullptr; }
+
+  int Lines() const { return int(lines_.size()); }
+  double LevelDbfs(int line) const { return lines_[size_t(line)].vox.LevelDbfs(); }
+  bool Active(int line) const { return lines_[size_t(line)].vox.Active(); }
+  double ThresholdDbfs(int line) const { return capture_.lines[size_t(line)].vox.threshold_dbfs; }
+  const CaptureCounts& Counts() const { return counts_; }
+  // Why the device last failed; "" while it never has.
+  const std::string& LastFault() const { return fault_; }
+  // The device as opened ("S16_LE 8000 Hz, 8 channels"), "" while none is.
+  std::string DeviceDescription() const;
+  // The conversion ratio's trim now, for the drift benchmark and tests.
+  double Trim() const { return trim_; }
+
+ private:
+  struct Line {
+    Line(const CaptureLine& settings, int rate_hz);
+    Vox vox;
+    float gain;
+    float dc_input = 0;          // the last sample into the DC blocker
+    float dc_output = 0;         // and the last out of it
+    std::vector<uint8_t> delay;  // the line's samples since the VOX's decision time
+    size_t delay_at = 0;
+  };
+
+  void Open(int64_t sample);
+  void Fail(int64_t sample, const std::string& fault);
+  bool ReadInput(int outputs, int64_t sample);
+  void Steer();
+  void ProduceSample(int j, FrameSamples& lines);
+
+  CaptureSettings capture_;
+  std::unique_ptr<CaptureDevice> device_;
+  std::unique_ptr<LineResampler> resampler_;
+  std::vector<Line> lines_;
+  std::vector<int> channel_of_line_;
+  std::vector<float> scratch_;
+  std::vector<float> produced_;
+  int64_t reserve_frames_ = 0;  // input held back against the device's bursts (paced devices)
+  bool primed_ = false;
+  double average_ahead_ = 0;
+  double trim_ = 0;
+  int64_t retry_at_sample_ = 0;
+  uint64_t overruns_before_ = 0;
+  std::string fault_;
+  CaptureCounts counts_;
+};
+
+}  // namespace linebox

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// LINEBOX=alsa:DEVICE and the settings of its lines. Each LINEBOX_* value is checked as text by
+// itself; ResolveCapture then opens the device once, before anything starts, to see that it
+// captures the channels mapped at a rate the box can use, and works out every line's settings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linebox/capture_device.h"
+#include "platform/linebox/vox.h"
+
+namespace linebox {
+
+struct CaptureLine {
+  int channel = 0;  // of the device, from 0
+  VoxSettings vox;
+  double gain_db = 0;
+};
+
+struct CaptureSettings {
+  std::string device;
+  // As set; empty lists take the defaults. A list of one value is for every line.
+  std::vector<int> channels;  // LINEBOX_CHANNELS: line i takes channel channels[i] (from 1)
+  std::vector<double> threshold_dbfs;  // LINEBOX_VOX_DBFS
+  std::vector<double> attack_s;        // LINEBOX_VOX_ATTACK
+  std::vector<double> hold_s;          // LINEBOX_VOX_HOLD
+  std::vector<double> gain_db;         // LINEBOX_GAIN_DB
+  // nullptr: OpenAlsaCapture.
+  CaptureOpener open;
+  // Filled in by ResolveCapture: line 1 first.
+  std::vector<CaptureLine> lines;
+  int device_channels = 0;
+};
+
+// LINEBOX_CHANNELS: "1,2,3,4" gives line 1 channel 1 ..., one to eight channels from 1 up.
+bool ParseChannelMap(std::string_view text, std::vector<int>& channels, std::string& error);
+
+// A list of one to eight decimals between `lowest` and `highest`, as LINEBOX_VOX_DBFS,
+// LINEBOX_VOX_ATTACK, LINEBOX_VOX_HOLD and LINEBOX_GAIN_DB take them.
+bool ParseLineValues(std::string_view text, double lowest, double highest,
+                     std::vector<double>& values, std::string& error);
+
+inline constexpr double kLowestThresholdDbfs = -90;
+inline constexpr double kLongestAttackS = 2;
+inline constexpr double kLongestHoldS = 60;
+inline constexpr double kLargestGainDb = 40;
+
+// Opens and closes the device, fills in `lines` and `device_channels`. On a fault `error` says
+// which setting and why, as one line.
+bool ResolveCapture(CaptureSettings& capture, std::string& error);
+
+// The opener the settings name: the ALSA one unless a test gave another.
+CaptureOpener OpenerOf(const CaptureSettings& capture);
+
+}  // namespace linebox

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+// The box's capture source over a device of the test's own: rate conversion, VOX, what the
+// lines send, a device that fails and comes back, a device whose crystal runs 300 ppm fast.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/linebox/capture_lines.h"
+#include "platform/linebox/private/line_resampler.h"
+#include "platform/linebox/vox.h"
+#include "tests/platform/linebox/box_fixture.h"
+#include "tests/platform/linebox/fake_capture.h"
+
+namespace linebox_test {
+namespace {
+
+constexpr double kLineRate = linebox::kSampleRateHz;
+
+// Converts `seconds` of a sine at `hz` from `rate_hz`; the output's first sample sits on the
+// input's first.
+std::vector<float> ConvertSine(int rate_hz, double hz, double seconds) {
+  linebox::LineResampler resampler(rate_hz, 1);
+  std::vector<float> input(size_t(seconds * rate_hz));
+  for (size_t i = 0; i < input.size(); ++i) input[i] = Sine(hz, -6, double(i) / rate_hz);
+  const int channel = 0;
+  resampler.Push(input.data(), int(input.size()), 1, &channel);
+  std::vector<float> output;
+  float sample = 0;
+  while (resampler.FramesMissing(1) == 0) {
+    resampler.Produce(&sample);
+    output.push_back(sample);
+  }
+  return output;
+}
+
+TEST(LineResampler, PassesTheTelephoneBandAndStopsWhatWouldFoldIntoIt) {
+  for (int rate : {8000, 16000, 44100, 48000}) {
+    SCOPED_TRACE(rate);
+    std::vector<float> speech_band = ConvertSine(rate, 1000, 1.0);
+    ASSERT_NEAR(double(speech_band.size()), kLineRate, 40);
+    double worst = 0;
+    for (size_t n = 200; n + 200 < speech_band.size(); ++n) {
+      worst = std::max(worst, double(std::abs(speech_band[n] - Sine(1000, -6, n / kLineRate))));
+    }
+    EXPECT_LT(worst, 0.005);  // below an 8-bit line's step
+    if (rate < 16000) continue;
+    // 5 kHz would fold to 2.86 kHz, right in the band.
+    std::vector<float> above = ConvertSine(rate, 5000, 1.0);
+    double square = 0;
+    for (size_t n = 200; n + 200 < above.size(); ++n) square += double(above[n]) * above[n];
+    const double dbfs = 10 * std::log10(2 * square / double(above.size() - 400));
+    EXPECT_LT(dbfs, -6 - 50);
+  }
+}
+
+struct VoxCase {
+  const char* name;
+  double tone_dbfs;
+  bool becomes_active;
+};
+
+TEST(Vox, OpensAfterTheAttackAndClosesAfterTheHold) {
+  const linebox::VoxSettings settings{-40, 0.05, 1.0};
+  const VoxCase cases[] = {{"speech level", -20, true},
+                           {"just above", -37, true},
+                           {"hum below", -50, false},
+                           {"just below", -43, false}};
+  for (const VoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    linebox::Vox vox(settings, int(kLineRate));
+    int first_active = -1;
+    int last_active = -1;
+    // One second of quiet, one of tone, three of quiet.
+    for (int n = 0; n < 5 * int(kLineRate); ++n) {
+      const double t = n / kLineRate;
+      const float sample = t >= 1 && t < 2 ? Sine(400, c.tone_dbfs, t) : 0.0f;
+      if (!vox.Take(sample)) continue;
+      if (first_active < 0) first_active = n;
+      last_active = n;
+    }
+    ASSERT_EQ(first_active >= 0, c.becomes_active);
+    if (!c.becomes_active) continue;
+    // The level rises to the threshold (at once for loud tones), then the attack runs.
+    const double rise_s = -0.02 * std::log(1 - std::pow(10, (-40 - c.tone_dbfs) / 10));
+    EXPECT_NEAR(first_active / kLineRate, 1.0 + rise_s + 0.05, 0.005);
+    // The level falls from the tone's to the threshold's, then the hold runs.
+    const double fall_s = 0.02 * std::log(std::pow(10, (c.tone_dbfs + 40) / 10));
+    EXPECT_NEAR(last_active / kLineRate, 2.0 + fall_s + 1.0, 0.005);
+  }
+}
+
+// The box with a capture device on its lines; channel 3 carries a tone from 1 s to 2 s.
+class CaptureBox : public BoxOnPort {
+ protected:
+  void PlugCapture(const FakeCaptureSpec& spec, double hold_s) {
+    linebox::BoxProgram program;
+    program.kind = linebox::BoxProgram::Kind::kAlsa;
+    program.capture.device = "fake";
+    program.capture.hold_s = {hold_s};
+    program.capture.open = FakeOpener(spec, log);
+    std::string error;
+    ASSERT_TRUE(linebox::ResolveCapture(program.capture, error)) << error;
+    Plug(std::move(program));
+  }
+  linebox::CaptureLines& Capture() { return *static_cast<linebox::CaptureLines*>(box->Source()); }
+
+  FakeCaptureLog log;
+};
+
+FakeCaptureSpec ToneOnChannel3(double from_s, double to_s) {
+  FakeCaptureSpec spec;
+  spec.signal = [from_s, to_s](int channel, double t) {
+    return channel == 2 && t >= from_s && t < to_s ? Sine(1000, -20, t) : 0.0f;
+  };
+  return spec;
+}
+
+TEST_F(CaptureBox, ALineSendsFromItsFirstSoundUntilTheHoldHasPassed) {
+  PlugCapture(ToneOnChannel3(1.0, 2.0), 1.0);
+  RunUntilSeconds(5);
+  for (int line = 1; line <= 8; ++line) {
+    if (line != 3) {
+      EXPECT_TRUE(line_samples[line].empty()) << line;
+    }
+  }
+  const std::vector<uint8_t>& sent = line_samples[3];
+  // From the end of the attack: the rest of the tone, the fall of its level to the threshold
+  // (0.09 s), the hold.
+  EXPECT_NEAR(sent.size() / kLineRate, 1.0 - 0.05 + 0.092 + 1.0, 0.005);
+  // The audio goes out delayed by the VOX's decision, so the call begins with its first sound.
+  auto loud = std::find_if(sent.begin(), sent.end(), [](uint8_t s) { return s < 118 || s > 138; });
+  ASSERT_NE(loud, sent.end());
+  EXPECT_LT((loud - sent.begin()) / kLineRate, 0.03);
+  EXPECT_EQ(sent, box->SentSamples(3));
+  EXPECT_EQ(Capture().Counts().gap_samples, 0u);
+}
+
+TEST_F(CaptureBox, AFailedDeviceStillsTheStatusLineUntilItIsOpenedAgain) {
+  bool present = true;
+  FakeCaptureSpec spec = ToneOnChannel3(1.0, 30.0);
+  spec.fail_after_frames = int64_t(2.5 * 8000);
+  spec.fail_on_open = 2;  // the box's first; the settings' check was the first
+  spec.present = [&present] { return present; };
+  PlugCapture(spec, 1.0);
+  std::vector<int64_t> changes = StatusChanges(machine, 3 * kSecondNs, kSecondNs / 100);
+  present = false;
+  const size_t sent_before = line_samples[3].size();
+  const size_t irqs_before = irqs.size();
+  std::vector<int64_t> dead = StatusChanges(machine, 7 * kSecondNs, kSecondNs / 100);
+  const size_t sent_dead = line_samples[3].size();
+  EXPECT_EQ(irqs.size(), irqs_before);  // no interrupts either, as a dead box
+  present = true;
+  std::vector<int64_t> back = StatusChanges(machine, 14 * kSecondNs, kSecondNs / 100);
+
+  EXPECT_GE(changes.size(), 8u);  // every quarter second while the capture ran
+  EXPECT_LE(changes.back(), int64_t(2.6 * kSecondNs));
+  EXPECT_TRUE(dead.empty());
+  EXPECT_EQ(sent_dead, sent_before);
+  EXPECT_NEAR(sent_before / kLineRate, 2.5 - 1.05, 0.005);
+  EXPECT_EQ(Capture().Counts().failures, 2u);  // the failure, and a try at 5.5 s while gone
+  EXPECT_EQ(log.opens, 1 + 1 + 1);  // the check, the first open, the open that found it again
+  ASSERT_FALSE(back.empty());
+  EXPECT_LE(back.front(), int64_t(8.6 * kSecondNs));  // the next try, three seconds on
+  EXPECT_GT(line_samples[3].size(), sent_dead + size_t(3 * kLineRate));  // the tone again
+}
+
+// A sound card 300 ppm fast against the box's clock, for an emulated hour: the conversion follows
+// it, so its buffer never overruns and the lines never wait for input.
+TEST(CaptureDrift, ThreeHundredPpmForAnHourNeitherOverrunsNorStarves) {
+  int64_t now_ns = 0;
+  FakeCaptureLog log;
+  FakeCaptureSpec spec;
+  spec.channels = 2;
+  spec.true_rate_hz = 8000 * (1 + 300e-6);
+  spec.clock_ns = [&now_ns] { return now_ns; };
+  spec.signal = [](int channel, double t) { return Sine(700 + 300 * channel, -20, t); };
+  linebox::CaptureSettings capture;
+  capture.open = FakeOpener(spec, log);
+  std::string error;
+  ASSERT_TRUE(linebox::ResolveCapture(capture, error)) << error;
+  linebox::CaptureLines lines(capture);
+  lines.Start();
+  linebox::FrameSamples frame;
+  int64_t sent = 0;
+  const int64_t frames = int64_t(3600 * kLineRate / linebox::kSamplesPerLinePerFrame);
+  for (int64_t k = 0; k < frames; ++k) {
+    now_ns = linebox::FrameOffsetNs(k);
+    lines.TakeFrame(k, frame);
+    sent += std::popcount(frame[0].due);
+  }
+  EXPECT_EQ(log.overruns, 0u);
+  EXPECT_EQ(lines.Counts().gap_samples, 0u);
+  EXPECT_LT(lines.Counts().most_ahead, 1000);  // of a 4000-frame buffer
+  EXPECT_NEAR(lines.Trim(), 300e-6, 30e-6);
+  // Every frame the device made was converted, but what is in hand: none was dropped.
+  const double converted_s = double(sent) / kLineRate;
+  EXPECT_NEAR(converted_s, 3600 - 0.04 - 0.07, 0.05);  // the reserve, the VOX's decision delay
+}
+
+}  // namespace
+}  // namespace linebox_test
