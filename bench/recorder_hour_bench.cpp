@@ -19,6 +19,7 @@
 #include "platform/linebox/frame_format.h"
 #include "platform/linebox/line_box.h"
 #include "recorder/linerec.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,14 +33,13 @@ struct RunResult {
   int64_t frames_overrun = 0;
 };
 
-RunResult RunBusyLines(double seconds) {
-  fs::path folder = fs::temp_directory_path() / ("linerec-bench-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+RunResult RunBusyLines(double seconds, int busy_lines = 8) {
+  test_support::TempFolder folder;
   computer::Settings settings;
   settings.speed = computer::Speed::kMax;
-  settings.drives.Map('C', folder.string());
+  settings.drives.Map('C', folder.Path());
   std::string script;
-  for (int line = 1; line <= 8; ++line) {
+  for (int line = 1; line <= busy_lines; ++line) {
     script += "1 " + std::to_string(line) + " " + std::to_string(seconds) +
               " noise:" + std::to_string(line) + "\n";
   }
@@ -57,14 +57,13 @@ RunResult RunBusyLines(double seconds) {
   }
   result.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.samples_sent = 8 * linebox::DurationSamples(int64_t(seconds * 1e9));
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+  result.samples_sent = busy_lines * linebox::DurationSamples(int64_t(seconds * 1e9));
+  for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
     if (!entry.is_regular_file() || entry.path().extension() == ".DAT") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     result.samples_decoded += int64_t(common::DecodeRecording(bytes).samples.size());
   }
-  fs::remove_all(folder);
   return result;
 }
 
@@ -79,6 +78,16 @@ void BM_EightBusyLines(benchmark::State& state) {
   state.counters["frames_overrun"] = double(result.frames_overrun);
 }
 BENCHMARK(BM_EightBusyLines)->Arg(60)->Arg(600)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The recorder's usual state: the box works, no line has a call; the frames hold filler only.
+void BM_NoCalls(benchmark::State& state) {
+  const double seconds = double(state.range(0));
+  RunResult result;
+  for (auto _ : state) result = RunBusyLines(seconds, 0);
+  state.counters["times_real_time"] = (seconds + 3) / result.wall_seconds;
+  state.counters["exit_status"] = result.status;
+}
+BENCHMARK(BM_NoCalls)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

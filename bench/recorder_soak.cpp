@@ -34,7 +34,8 @@
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
 #include "recorder/linerec.h"
-#include "tests/recorder/recording_check.h"
+#include "tests/support/recording_check.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -349,17 +350,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "call script: %s\n", error.c_str());
     return 2;
   }
-  fs::path folder = fs::temp_directory_path() /
-                    ("linerec-soak-" + std::to_string(options.seed) + "-" +
-                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(folder);
+  test_support::TempFolder temp;
+  // With --keep the recordings stay for a look afterwards, in the folder named below.
+  if (options.keep) temp.Keep();
+  const fs::path folder = temp.Path();
   std::printf("seed %llu, %zu calls, recordings in %s\n", (unsigned long long)options.seed,
               program->calls.size(), folder.string().c_str());
   std::fflush(stdout);
   RunFigures run = RunRecorder(*program, folder, exit_seconds);
   CheckFigures check =
       CheckRecordings(*program, folder, run.clock_start_local_seconds, exit_seconds);
-  bool good = Report(options, run, check);
-  if (!options.keep) fs::remove_all(folder);
-  return good ? 0 : 1;
+  return Report(options, run, check) ? 0 : 1;
 }

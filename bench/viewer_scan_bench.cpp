@@ -14,6 +14,7 @@
 #include "common/recording_name.h"
 #include "platform/vcl/application.h"
 #include "platform/winfs/sys_utils.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/channel_directories.h"
 #include "viewer/voice.h"
 
@@ -72,8 +73,8 @@ double ListingSeconds() {
 }
 
 void BM_CatalogueOf100000Recordings(benchmark::State& state) {
-  fs::path drive = fs::temp_directory_path() / "recview_scan_bench";
-  fs::remove_all(drive);
+  test_support::TempFolder folder;
+  const fs::path drive = folder.Path();
   MakeTree(drive);
   std::string error;
   auto drives = host::DriveMap::Parse("C=" + drive.string(), error);
@@ -112,7 +113,6 @@ void BM_CatalogueOf100000Recordings(benchmark::State& state) {
   state.counters["find_ratio"] = scan_seconds / double(runs) / find_seconds;
   form.Close();
   application.ProcessMessages();
-  fs::remove_all(drive);
 }
 BENCHMARK(BM_CatalogueOf100000Recordings)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -16,22 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/winfs/sys_utils.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 constexpr int kRuns = 9;
-
-std::string TemporaryFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/winfs_bench_XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  return mkdtemp(name.data());
-}
 
 void MakeTree(const std::string& root, int entries) {
   if (std::filesystem::exists(root + "/c/1")) return;
@@ -76,8 +69,10 @@ size_t ListWithWinfs(std::FILE* sink) {
 
 int main(int argc, char** argv) {
   const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const bool keep = argc > 2;
-  std::string root = keep ? argv[2] : TemporaryFolder();
+  // A FOLDER given is the one exception to a temporary folder: the tree stays there between runs,
+  // since building it takes far longer than listing it.
+  std::optional<test_support::TempFolder> temporary;
+  const std::string root = argc > 2 ? std::string(argv[2]) : temporary.emplace().Path();
   MakeTree(root, entries);
   host::DriveMap drives;
   drives.Map('C', root + "/c");
@@ -97,7 +92,6 @@ int main(int argc, char** argv) {
     winfs_seconds = std::min(winfs_seconds, Seconds([&] { found = ListWithWinfs(sink); }));
   }
   std::fclose(sink);
-  if (!keep) std::filesystem::remove_all(root);
 
   std::printf("find:                 %8.1f ms\n", find_seconds * 1e3);
   std::printf("FindFirst/FindNext:   %8.1f ms (%zu entries with . and ..)\n", winfs_seconds * 1e3,

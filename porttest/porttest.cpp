@@ -57,7 +57,7 @@ void PortTestInterrupt() {
   ++interrupt_count;
   Write(" int ");
   WriteNumber(interrupt_count);
-  for (uint8_t& byte : sample_buffer) byte = pc::In8(kEppDataPort);
+  pc::InsB(kEppDataPort, sample_buffer, sizeof sample_buffer);
   Write(" end ");
   EndLine();
   for (uint8_t byte : sample_buffer) {

@@ -68,7 +68,7 @@ void AcquireFrame() {
   }
   if (++write_position > kRingSlots) write_position = 1;
   uint8_t* slot = SlotData(write_position);
-  for (int i = 0; i < byte_count; ++i) slot[i] = pc::In8(kEppDataPort);
+  pc::InsB(kEppDataPort, slot, size_t(byte_count));
   slot_length[write_position - 1] = uint16_t(byte_count);
   ProcessFrame();
   pc::Out8(kMasterCommandPort, kNonSpecificEoi);

@@ -49,10 +49,10 @@ int MakeDir(std::string_view path) {
   host::Resolution target = ResolveOnHost(state, split.dir, &*name);
   if (!target.parent_exists) return kPathNotFound;
   if (target.exists) return kAccessDenied;
-  state.folders.Forget();
   if (mkdir(target.host_path.c_str(), 0777) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kAccessDenied;
   }
+  state.folders.Added(target.host_path);
   StampPath(state, target.host_path);
   return kOk;
 }

@@ -86,7 +86,6 @@ int WriteToFile(Kernel::State& state, OpenFile& file, const uint8_t* data, size_
   }
   auto free = state.options.disk_free_bytes.find(file.drive);
   if (free != state.options.disk_free_bytes.end()) free->second -= written;
-  StampFile(state, file.fd);
   if (host_errno != 0) return WriteErrorOf(host_errno);
   return written < count ? kDiskWriteError : kOk;
 }
@@ -130,9 +129,9 @@ int CreateFile(std::string_view path, uint16_t& handle) {
   host::Resolution target = ResolveOnHost(state, split.dir, &*name);
   if (!target.parent_exists) return kPathNotFound;
   if (target.exists && (target.is_directory || IsReadOnly(target.host_path))) return kAccessDenied;
-  state.folders.Forget();
   int fd = open(target.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return CreateErrorOf(errno);
+  state.folders.Added(target.host_path);
   // DOS gives a created file exactly the archive attribute: hidden or system bits of the file
   // it replaces are gone.
   host::StoreDosAttributes(target.host_path, host::kDosArchive);
@@ -170,10 +169,10 @@ int EraseFile(std::string_view path) {
   if (!target.parent_exists) return kPathNotFound;
   if (!target.exists) return kFileNotFound;
   if (target.is_directory || IsReadOnly(target.host_path)) return kAccessDenied;
-  state.folders.Forget();
   if (unlink(target.host_path.c_str()) != 0) {
     return errno == ENOENT ? kFileNotFound : kAccessDenied;
   }
+  state.folders.Removed(target.host_path);
   return kOk;
 }
 
@@ -188,8 +187,8 @@ int SetFileAttr(std::string_view path, uint8_t attr) {
   if (!target.parent_exists) return kPathNotFound;
   if (!target.exists) return kFileNotFound;
   if (target.is_directory) return kAccessDenied;
-  state.folders.Forget();
   host::StoreDosAttributes(target.host_path, attr);
+  state.folders.Changed(target.host_path);
   // The read-only bit is the owner's write permission: a file of another owner keeps it.
   bool read_only_wanted = attr & kAttrReadOnly;
   return IsReadOnly(target.host_path) == read_only_wanted ? kOk : kAccessDenied;

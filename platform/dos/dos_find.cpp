@@ -33,8 +33,8 @@ bool Selected(uint8_t entry_attr, uint8_t search_attr) {
   return (entry_attr & kSelectiveBits & ~search_attr) == 0;
 }
 
-std::optional<FoundEntry> EntryOf(const std::string& host_path, std::string_view dos_name) {
-  std::optional<host::DosEntryInfo> info = host::DosEntryInfoOf(host_path);
+std::optional<FoundEntry> EntryOf(const std::optional<host::DosEntryInfo>& info,
+                                  std::string_view dos_name) {
   if (!info) return std::nullopt;
   FoundEntry entry;
   std::memcpy(entry.name, dos_name.data(), std::min(dos_name.size(), sizeof entry.name - 1));
@@ -44,9 +44,14 @@ std::optional<FoundEntry> EntryOf(const std::string& host_path, std::string_view
   return entry;
 }
 
+std::optional<FoundEntry> EntryOf(const std::string& host_path, std::string_view dos_name) {
+  return EntryOf(host::DosEntryInfoOf(host_path), dos_name);
+}
+
 // A name without wildcards is looked up in the kernel's listing of its folder, as the
-// recorder's marker test does on every pass of its main loop: the listing is looked at again
-// only every few milliseconds, and the kernel forgets it whenever it changes a folder itself.
+// recorder's marker test does on every pass of its main loop: the listing and the entry found
+// are kept, and follow what the kernel itself changes and what the host tells of changes made
+// by others, so a pass asks the host for neither the folder nor the file.
 int FindExact(Kernel::State& state, const DosDir& dir, const NameFields& fields, uint8_t attr,
               std::vector<FoundEntry>& found) {
   std::string name = NameFromFields(fields);
@@ -66,7 +71,7 @@ int FindExact(Kernel::State& state, const DosDir& dir, const NameFields& fields,
     case host::FolderCache::Lookup::kFound:
       break;
   }
-  std::optional<FoundEntry> entry = EntryOf(folder + "/" + host_name, name);
+  std::optional<FoundEntry> entry = EntryOf(state.folders.EntryInfo(folder, host_name), name);
   if (entry && Selected(entry->attr, attr)) found.push_back(*entry);
   return kOk;
 }

@@ -19,7 +19,8 @@ Kernel::Kernel(pc::Machine& machine, KernelOptions options)
     : machine_(machine), state_(std::make_unique<State>(machine, std::move(options))) {}
 
 // A kernel that goes away with files still open is a machine switched off: the host files keep
-// what was written and the time of the last write.
+// what was written, and the time the host gave them at their last write, since DOS writes a
+// file's time into its entry only when the entry is made and when the file is closed.
 Kernel::~Kernel() {
   for (OpenFile& file : state_->handles) {
     if (file.fd >= 0) close(file.fd);
@@ -50,20 +51,20 @@ namespace {
 
 // FAT keeps a file's time in two-second steps, so the directory entry of a file written at an
 // odd second says the even second before.
-timespec FileTimeNow(const Kernel::State& state) {
+timespec FileTimeNow(Kernel::State& state) {
   int64_t local = LocalSecondsNow(state.machine);
   local -= local & 1;
-  return timespec{host::HostTimeFromLocal(host::CivilFromLocalSeconds(local)), 0};
+  return timespec{state.zone.HostTimeFromLocal(host::CivilFromLocalSeconds(local)), 0};
 }
 
 }  // namespace
 
-void StampFile(const Kernel::State& state, int fd) {
+void StampFile(Kernel::State& state, int fd) {
   timespec times[2] = {{0, UTIME_OMIT}, FileTimeNow(state)};
   futimens(fd, times);
 }
 
-void StampPath(const Kernel::State& state, const std::string& host_path) {
+void StampPath(Kernel::State& state, const std::string& host_path) {
   timespec times[2] = {{0, UTIME_OMIT}, FileTimeNow(state)};
   utimensat(AT_FDCWD, host_path.c_str(), times, 0);
 }

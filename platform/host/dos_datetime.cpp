@@ -43,6 +43,22 @@ CivilTime CivilFromTm(const std::tm& tm) {
   return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+// Offsets from UTC run from -12 h to +14 h, so two readings of one local time lie at most 26 h
+// apart: a local time whose host time is further than that from any change of the offset has
+// exactly one reading, the one mktime gives.
+constexpr int64_t kWidestOffsetGapSeconds = 26 * 3600;
+constexpr int64_t kStretchReachSeconds = 22 * 3600;
+// Zone rules change the offset at most a few times a year and never change it back within the
+// hour, so readings an hour apart see every change.
+constexpr int64_t kProbeStepSeconds = 3600;
+
+int64_t OffsetAt(int64_t host_time) {
+  std::time_t time = std::time_t(host_time);
+  std::tm tm{};
+  if (!localtime_r(&time, &tm)) return 0;
+  return tm.tm_gmtoff;
+}
+
 }  // namespace
 
 // The days-from-civil count shifts the year to begin in March, so that the leap day is the last
@@ -148,6 +164,33 @@ CivilTime LocalFromHostTime(std::time_t time) {
   std::tm tm{};
   if (!localtime_r(&time, &tm)) return CivilTime{};
   return CivilFromTm(tm);
+}
+
+std::time_t LocalZone::HostTimeFromLocal(const CivilTime& time) {
+  int64_t local = LocalSecondsFromCivil(time);
+  if (!Covers(local - offset_seconds_)) Learn(local - OffsetAt(local));
+  if (steady_ && Covers(local - offset_seconds_)) return std::time_t(local - offset_seconds_);
+  return host::HostTimeFromLocal(time);
+}
+
+CivilTime LocalZone::LocalFromHostTime(std::time_t time) {
+  if (!Covers(time)) Learn(time);
+  if (steady_ && Covers(time)) return CivilFromLocalSeconds(time + offset_seconds_);
+  return host::LocalFromHostTime(time);
+}
+
+// The stretch is checked beyond its ends by the widest gap between two offsets, so that every
+// local time read inside it has one reading only.
+void LocalZone::Learn(int64_t host_time) {
+  tzset();
+  from_ = host_time - kStretchReachSeconds;
+  until_ = host_time + kStretchReachSeconds;
+  offset_seconds_ = OffsetAt(host_time);
+  steady_ = true;
+  const int64_t last = until_ + kWidestOffsetGapSeconds;
+  for (int64_t probe = from_ - kWidestOffsetGapSeconds; probe <= last; probe += kProbeStepSeconds) {
+    if (OffsetAt(probe) != offset_seconds_) steady_ = false;
+  }
 }
 
 }  // namespace host

@@ -37,4 +37,26 @@ int64_t HostLocalSecondsNow();
 std::time_t HostTimeFromLocal(const CivilTime& time);
 CivilTime LocalFromHostTime(std::time_t time);
 
+// The same conversions with the host's zone rule kept between calls. mktime reads the zone afresh
+// every time (a stat of /etc/localtime), which a program stamping files all day need not pay: the
+// rule is learnt for a stretch of two days around the time asked for, where the offset from UTC
+// is checked to stay one and the same, and inside it a conversion is an addition. A stretch where
+// the offset changes is left to the C library, call by call, exactly as above. The zone is read
+// again whenever a time falls outside the stretch, so a change of the host's zone is taken up at
+// the latest a day later.
+class LocalZone {
+ public:
+  std::time_t HostTimeFromLocal(const CivilTime& time);
+  CivilTime LocalFromHostTime(std::time_t time);
+
+ private:
+  bool Covers(int64_t host_time) const { return from_ <= host_time && host_time <= until_; }
+  void Learn(int64_t host_time);
+
+  int64_t from_ = 1;  // the stretch learnt, in host time; empty at first
+  int64_t until_ = 0;
+  int64_t offset_seconds_ = 0;  // local time minus host time throughout the stretch
+  bool steady_ = false;         // false: the offset changes inside the stretch
+};
+
 }  // namespace host

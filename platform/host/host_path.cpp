@@ -2,9 +2,12 @@
 #include "platform/host/host_path.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace host {
@@ -18,11 +21,40 @@ constexpr int64_t kTrustAfterOnFatNs = 3'000'000'000;
 constexpr long kMsdosMagic = 0x4d44;
 constexpr long kExfatMagic = 0x2011BAB0;
 
-int64_t TrustAfterNs(const std::string& folder) {
+// File systems served from another machine: what is changed there sends no notification here.
+constexpr long kRemoteFileSystems[] = {
+    0x6969,      // NFS
+    0x517B,      // SMB
+    0xFF534D42,  // CIFS
+    0xFE534D42,  // SMB2
+    0x65735546,  // FUSE (sshfs and the like)
+    0x01021997,  // 9P
+    0x00C36400,  // Ceph
+    0x47504653,  // GPFS
+    0x5346414F,  // AFS
+};
+
+struct FolderKind {
+  int64_t trust_after_ns = kTrustAfterOnFatNs;
+  bool notifies = false;  // every change to it, from anywhere, sends a notification here
+};
+
+FolderKind KindOf(const std::string& folder) {
   struct statfs fs {};
-  if (statfs(folder.c_str(), &fs) != 0) return kTrustAfterOnFatNs;
-  return fs.f_type == kMsdosMagic || fs.f_type == kExfatMagic ? kTrustAfterOnFatNs : kTrustAfterNs;
+  if (statfs(folder.c_str(), &fs) != 0) return {};
+  long type = long(fs.f_type);
+  bool fat = type == kMsdosMagic || type == kExfatMagic;
+  bool remote = std::find(std::begin(kRemoteFileSystems), std::end(kRemoteFileSystems), type) !=
+                std::end(kRemoteFileSystems);
+  return {fat ? kTrustAfterOnFatNs : kTrustAfterNs, !remote};
 }
+
+// What changes an entry's name, size, times or attributes, and what ends the watch itself.
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF |
+                                    IN_ONLYDIR;
+constexpr uint32_t kWatchEnds = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+
 // Folders remembered at most; past that the cache starts afresh.
 constexpr size_t kMaxFolders = 64;
 
@@ -45,21 +77,48 @@ int64_t Nanoseconds(const timespec& time) {
   return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanoseconds(now);
+}
+
+// One spelling of each folder's path for the listings, as the owner's changes name it.
+std::string WithoutTrailingSlash(const std::string& folder) {
+  size_t end = folder.find_last_not_of('/');
+  return end == std::string::npos ? folder.substr(0, 1) : folder.substr(0, end + 1);
+}
+
+std::pair<std::string, std::string> SplitFolder(const std::string& host_path) {
+  size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return {".", host_path};
+  return {host_path.substr(0, slash == 0 ? 1 : slash), host_path.substr(slash + 1)};
+}
+
+// Of names that differ only in case the first in byte order stands for them all; true when
+// `name` met such a name.
+bool AddName(std::unordered_map<std::string, std::string>& names, std::string_view name) {
+  auto [it, added] = names.try_emplace(Lowered(name), name);
+  if (added) return false;
+  bool other = it->second != name;
+  if (name < it->second) it->second = std::string(name);
+  return other;
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
 // Every name of `folder` by its lower-case form; of names that differ only in case, the first
 // in byte order, so the answer does not depend on the order the file system lists them in.
-bool ListFolder(const std::string& folder, std::unordered_map<std::string, std::string>& names) {
+bool ListFolder(const std::string& folder, std::unordered_map<std::string, std::string>& names,
+                bool* case_variants = nullptr) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return false;
   names.clear();
-  while (dirent* entry = readdir(dir.get())) {
-    std::string_view name = entry->d_name;
-    auto [it, added] = names.try_emplace(Lowered(name), name);
-    if (!added && name < it->second) it->second = std::string(name);
-  }
+  bool variants = false;
+  while (dirent* entry = readdir(dir.get())) variants |= AddName(names, entry->d_name);
+  if (case_variants) *case_variants = variants;
   return true;
 }
 
@@ -80,42 +139,154 @@ FolderCache::Lookup Variant(FolderCache* cache, const std::string& folder, std::
 
 }  // namespace
 
-FolderCache::Listing* FolderCache::Current(const std::string& folder) {
-  timespec now_monotonic{};
-  clock_gettime(CLOCK_MONOTONIC, &now_monotonic);
-  int64_t now_ns = Nanoseconds(now_monotonic);
-  auto it = listings_.find(folder);
-  if (it != listings_.end() && it->second.trusted &&
-      now_ns - it->second.checked_ns < recheck_after_ns_) {
-    return &it->second;
+FolderCache::FolderCache(int64_t recheck_after_ns, ChangeCheck check)
+    : recheck_after_ns_(recheck_after_ns) {
+  // Without an instance (the host's limit on them reached) the folders' times are the check.
+  if (check == ChangeCheck::kEvents) events_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+FolderCache::~FolderCache() {
+  if (events_fd_ >= 0) close(events_fd_);
+}
+
+void FolderCache::Watch(const std::string& folder, Listing& listing) {
+  if (events_fd_ < 0) return;
+  // The same folder under another spelling of its path shares the watch of the first.
+  int watch = inotify_add_watch(events_fd_, folder.c_str(), kWatchedEvents);
+  if (watch == listing.watch) return;
+  Unwatch(folder, listing);
+  if (watch < 0) return;
+  listing.watch = watch;
+  folders_by_watch_[watch].push_back(folder);
+}
+
+void FolderCache::Unwatch(const std::string& folder, Listing& listing) {
+  if (listing.watch < 0) return;
+  auto users = folders_by_watch_.find(listing.watch);
+  if (users != folders_by_watch_.end()) {
+    std::erase(users->second, folder);
+    if (users->second.empty()) {
+      inotify_rm_watch(events_fd_, listing.watch);
+      folders_by_watch_.erase(users);
+    }
   }
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    listings_.erase(folder);
+  listing.watch = -1;
+}
+
+void FolderCache::Drop(const std::string& folder) {
+  auto it = listings_.find(folder);
+  if (it == listings_.end()) return;
+  Unwatch(folder, it->second);
+  listings_.erase(it);
+}
+
+void FolderCache::Forget() {
+  while (!listings_.empty()) Drop(listings_.begin()->first);
+}
+
+// The queue holds what happened since the last look, in order; applying it after the listing
+// gives each name its last state, whether the listing saw the change or not.
+void FolderCache::ReadEvents() {
+  if (events_fd_ < 0) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    ssize_t length = read(events_fd_, buffer, sizeof buffer);
+    if (length <= 0) return;
+    for (ssize_t at = 0; at < length;) {
+      const auto& event = *reinterpret_cast<const inotify_event*>(buffer + at);
+      ApplyEvent(event);
+      at += ssize_t(sizeof(inotify_event) + event.len);
+    }
+  }
+}
+
+void FolderCache::ApplyEvent(const inotify_event& event) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    for (auto& [folder, listing] : listings_) listing.stale = true;
+    return;
+  }
+  auto users = folders_by_watch_.find(event.wd);
+  if (users == folders_by_watch_.end()) return;
+  const std::vector<std::string> folders = users->second;
+  for (const std::string& folder : folders) {
+    auto found = listings_.find(folder);
+    if (found == listings_.end()) continue;
+    Listing& listing = found->second;
+    if (event.mask & kWatchEnds) {
+      listing.stale = true;
+      if (event.mask & IN_IGNORED) Unwatch(folder, listing);
+      continue;
+    }
+    if (event.len == 0) continue;
+    std::string name = event.name;
+    listing.info_by_name.erase(name);
+    if (event.mask & (IN_CREATE | IN_MOVED_TO))
+      listing.case_variants |= AddName(listing.by_lower_name, name);
+    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+      auto it = listing.by_lower_name.find(Lowered(name));
+      if (it != listing.by_lower_name.end() && it->second == name) {
+        listing.by_lower_name.erase(it);
+        // Another name of that spelling may stand behind the one gone.
+        listing.stale |= listing.case_variants;
+      }
+    }
+  }
+}
+
+FolderCache::Listing* FolderCache::Known(const std::string& folder) {
+  auto it = listings_.find(folder);
+  return it == listings_.end() || it->second.stale ? nullptr : &it->second;
+}
+
+FolderCache::Listing* FolderCache::Relist(const std::string& folder, Listing* listing,
+                                          const struct stat& st) {
+  if (!listing) {
+    if (listings_.size() >= kMaxFolders) Forget();
+    listing = &listings_.emplace(folder, Listing{}).first->second;
+  }
+  FolderKind kind = KindOf(folder);
+  // Watched before it is listed, so that nothing that happens while it is read goes unseen.
+  if (kind.notifies) {
+    Watch(folder, *listing);
+  } else {
+    Unwatch(folder, *listing);
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  ++listings_read_;
+  if (!ListFolder(folder, listing->by_lower_name, &listing->case_variants)) {
+    Drop(folder);
     return nullptr;
   }
-  bool fresh = it != listings_.end() && it->second.trusted && it->second.device == st.st_dev &&
-               it->second.inode == st.st_ino &&
-               Nanoseconds(it->second.modified) == Nanoseconds(st.st_mtim);
-  if (!fresh) {
-    if (it == listings_.end()) {
-      if (listings_.size() >= kMaxFolders) listings_.clear();
-      it = listings_.emplace(folder, Listing{}).first;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    Listing& listing = it->second;
-    if (!ListFolder(folder, listing.by_lower_name)) {
-      listings_.erase(it);
-      return nullptr;
-    }
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.modified = st.st_mtim;
-    listing.trusted = Nanoseconds(now) - Nanoseconds(st.st_mtim) > TrustAfterNs(folder);
+  listing->info_by_name.clear();
+  listing->stale = false;
+  listing->device = st.st_dev;
+  listing->inode = st.st_ino;
+  listing->modified = st.st_mtim;
+  listing->trusted = Nanoseconds(now) - Nanoseconds(st.st_mtim) > kind.trust_after_ns;
+  return listing;
+}
+
+FolderCache::Listing* FolderCache::Current(const std::string& folder_given) {
+  const std::string folder = WithoutTrailingSlash(folder_given);
+  ReadEvents();
+  int64_t now_ns = MonotonicNs();
+  auto it = listings_.find(folder);
+  Listing* listing = it == listings_.end() ? nullptr : &it->second;
+  bool usable = listing && !listing->stale && (listing->watch >= 0 || listing->trusted);
+  if (usable && now_ns - listing->checked_ns < recheck_after_ns_) return listing;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Drop(folder);
+    return nullptr;
   }
-  it->second.checked_ns = now_ns;
-  return &it->second;
+  // A watched folder tells of its changes; its path is looked at again only in case another
+  // folder has taken its place.
+  bool fresh = usable && listing->device == st.st_dev && listing->inode == st.st_ino &&
+               (listing->watch >= 0 || Nanoseconds(listing->modified) == Nanoseconds(st.st_mtim));
+  if (!fresh) listing = Relist(folder, listing, st);
+  if (listing) listing->checked_ns = now_ns;
+  return listing;
 }
 
 FolderCache::Lookup FolderCache::FindEntry(const std::string& folder, std::string_view name,
@@ -126,6 +297,50 @@ FolderCache::Lookup FolderCache::FindEntry(const std::string& folder, std::strin
   if (match == listing->by_lower_name.end()) return Lookup::kNoMatch;
   found = match->second;
   return Lookup::kFound;
+}
+
+std::optional<DosEntryInfo> FolderCache::EntryInfo(const std::string& folder_given,
+                                                   const std::string& name) {
+  const std::string folder = WithoutTrailingSlash(folder_given);
+  ReadEvents();
+  std::string host_path = Join(folder, name);
+  Listing* listing = Known(folder);
+  if (!listing || listing->watch < 0) return DosEntryInfoOf(host_path);
+  auto kept = listing->info_by_name.find(name);
+  if (kept != listing->info_by_name.end()) return kept->second;
+  std::optional<DosEntryInfo> info = DosEntryInfoOf(host_path);
+  // A link's target may change where no watch of ours sees it.
+  struct stat st;
+  if (info && lstat(host_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    listing->info_by_name.emplace(name, *info);
+  }
+  return info;
+}
+
+void FolderCache::Added(const std::string& host_path) {
+  auto [folder, name] = SplitFolder(host_path);
+  Listing* listing = Known(folder);
+  if (!listing) return;
+  if (listing->watch < 0) return Drop(folder);
+  listing->info_by_name.erase(name);
+  listing->case_variants |= AddName(listing->by_lower_name, name);
+}
+
+void FolderCache::Removed(const std::string& host_path) {
+  auto [folder, name] = SplitFolder(host_path);
+  Listing* listing = Known(folder);
+  if (!listing) return;
+  if (listing->watch < 0) return Drop(folder);
+  listing->info_by_name.erase(name);
+  auto it = listing->by_lower_name.find(Lowered(name));
+  if (it == listing->by_lower_name.end() || it->second != name) return;
+  listing->by_lower_name.erase(it);
+  listing->stale |= listing->case_variants;
+}
+
+void FolderCache::Changed(const std::string& host_path) {
+  auto [folder, name] = SplitFolder(host_path);
+  if (Listing* listing = Known(folder)) listing->info_by_name.erase(name);
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name) {

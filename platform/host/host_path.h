@@ -3,6 +3,7 @@
 // is matched ignoring case (an exact match wins), so C:\1\ABC.1 finds abc.1 or Abc.1.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/host/dos_attributes.h"
+
+struct inotify_event;
 
 namespace host {
 
@@ -26,25 +31,48 @@ struct Resolution {
 };
 
 // Remembers the names in folders it has listed, so that a lookup that misses the exact name
-// costs one look at the folder instead of a listing. A listing is trusted only while the
-// folder's modification time is the one it had and lies well before the listing was taken:
-// host file systems keep coarse times (FAT two seconds), and a change in the same step as the
-// listing would otherwise go unseen.
+// costs one look at the folder instead of a listing. Two ways of noticing what others change:
+//
+// - kEvents: the host's change notifications for the folder (inotify) keep the listing, and the
+//   entries looked at, up to date as others create, delete, rename, write or re-attribute
+//   entries, and the cache's owner reports its own changes; the folder is listed once. Folders
+//   whose file system is served from another machine, where changes made there send no
+//   notification, fall back on times as below.
+// - kFolderTimes: a listing is trusted only while the folder's modification time is the one it
+//   had and lies well before the listing was taken: host file systems keep coarse times (FAT
+//   two seconds), and a change in the same step as the listing would otherwise go unseen. Every
+//   change the owner makes itself costs a new listing.
 class FolderCache {
  public:
   static constexpr int64_t kRecheckAfterNs = 10'000'000;
-  explicit FolderCache(int64_t recheck_after_ns = kRecheckAfterNs)
-      : recheck_after_ns_(recheck_after_ns) {}
+  enum class ChangeCheck { kEvents, kFolderTimes };
+  explicit FolderCache(int64_t recheck_after_ns = kRecheckAfterNs,
+                       ChangeCheck check = ChangeCheck::kEvents);
+  ~FolderCache();
+  FolderCache(const FolderCache&) = delete;
+  FolderCache& operator=(const FolderCache&) = delete;
 
   enum class Lookup { kFolderMissing, kNoMatch, kFound };
   // The entry of `folder` whose name equals `name` ignoring case (of several, the first in byte
   // order, which puts capitals first). A folder looked at within the last few milliseconds is
-  // not looked at again, so a program that searches for one name on every pass of its main loop
-  // costs the host next to nothing.
+  // not looked at again (its notifications are read on every lookup), so a program that
+  // searches for one name on every pass of its main loop costs the host next to nothing.
   Lookup FindEntry(const std::string& folder, std::string_view name, std::string& found);
-  // The owner's own changes to the folders (a file created or erased, a folder made): what the
-  // cache holds may be out of date.
-  void Forget() { listings_.clear(); }
+  // What a directory entry says of the entry `name` (its real name) of `folder`. Where the
+  // folder's notifications are read it is looked at on the host once and kept until a change
+  // to it is noticed; otherwise on every call.
+  std::optional<DosEntryInfo> EntryInfo(const std::string& folder, const std::string& name);
+
+  // The owner's own changes, each reported once it has succeeded: an entry made (a file
+  // created or replaced by a rename, a folder made), one gone (erased, renamed away), one whose
+  // attributes or times were set. The listing follows them instead of being read again.
+  void Added(const std::string& host_path);
+  void Removed(const std::string& host_path);
+  void Changed(const std::string& host_path);
+  // Drops every listing: the next lookup of each folder lists it afresh.
+  void Forget();
+  // How many times a folder was read whole: what the cache is there to save.
+  int ListingsRead() const { return listings_read_; }
 
  private:
   struct Listing {
@@ -52,12 +80,27 @@ class FolderCache {
     ino_t inode = 0;
     timespec modified{};
     bool trusted = false;
-    int64_t checked_ns = 0;  // monotonic host time of the last look at the folder
+    bool stale = false;          // to be listed again before it answers
+    bool case_variants = false;  // some names differ only in case
+    int watch = -1;              // its notification watch; -1 when its times are the check
+    int64_t checked_ns = 0;      // monotonic host time of the last look at the folder
     std::unordered_map<std::string, std::string> by_lower_name;  // lower case -> real name
+    std::unordered_map<std::string, DosEntryInfo> info_by_name;  // real name -> entry
   };
   Listing* Current(const std::string& folder);
+  Listing* Relist(const std::string& folder, Listing* listing, const struct stat& st);
+  void Watch(const std::string& folder, Listing& listing);
+  void Unwatch(const std::string& folder, Listing& listing);
+  void Drop(const std::string& folder);
+  void ReadEvents();
+  void ApplyEvent(const struct inotify_event& event);
+  Listing* Known(const std::string& folder);
+
   int64_t recheck_after_ns_;
+  int listings_read_ = 0;
+  int events_fd_ = -1;  // the inotify instance, -1 with times as the check
   std::unordered_map<std::string, Listing> listings_;
+  std::unordered_map<int, std::vector<std::string>> folders_by_watch_;
 };
 
 // Resolves `components` (no "." or ".." among them) below the host folder `root`.

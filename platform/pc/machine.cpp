@@ -62,6 +62,34 @@ void Machine::AdvanceThroughEvents(int64_t until_ns) {
   now_ns_ = until_ns;
 }
 
+// Cycles of `cycle_ns`, up to `count`, that end before the next event is due and that no
+// interrupt can come between: Advance would let each of them pass without a look at the
+// schedule, and the reads themselves change neither the schedule nor the interrupt line.
+size_t Machine::QuietCycles(int64_t cycle_ns, size_t count) const {
+  if (interrupt_flag_ && intr_) return 0;
+  int64_t room_ns = events_.NextDueNs() - now_ns_ - 1;
+  if (room_ns < cycle_ns) return 0;
+  return size_t(std::min<int64_t>(int64_t(count), room_ns / cycle_ns));
+}
+
+void Machine::InputRun(uint16_t port, uint8_t* bytes, size_t count, int64_t cycle_ns) {
+  size_t done = 0;
+  bool runs_taken = true;
+  while (done < count) {
+    size_t quiet = runs_taken ? QuietCycles(cycle_ns, count - done) : 0;
+    if (quiet > 0) {
+      runs_taken = ports_.ReadRun(port, bytes + done, quiet);
+      if (runs_taken) {
+        now_ns_ += int64_t(quiet) * cycle_ns;
+        done += quiet;
+        continue;
+      }
+    }
+    Advance(cycle_ns);
+    bytes[done++] = ports_.Read(port);
+  }
+}
+
 // One interrupt at a time: after an IRET the CPU runs at least one instruction of the
 // interrupted program before it takes the next request.
 void Machine::DeliverInterrupts() {

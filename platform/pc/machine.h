@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,11 @@ class Machine {
     }
     AdvanceThroughEvents(until_ns);
   }
+  // REP INSB: `count` reads of `port`, each `cycle_ns` long and each an interrupt point as a
+  // single read is. Reads that all end before the next event, with no request waiting to be
+  // taken, are handed over by the device in one call; where an event or an interrupt falls
+  // between them they are taken one by one, so the bytes and the clock come out the same.
+  void InputRun(uint16_t port, uint8_t* bytes, size_t count, int64_t cycle_ns);
   // Lets the machine run, with interrupt points, until the clock reads `until_ns`; for tests and
   // for a program that halts.
   void RunUntil(int64_t until_ns);
@@ -96,6 +102,7 @@ class Machine {
   friend class MachineScope;
   void RunDueEvents();
   void AdvanceThroughEvents(int64_t until_ns);
+  size_t QuietCycles(int64_t cycle_ns, size_t count) const;
   void DeliverInterrupts();
   void RunHandler(uint8_t vector);
 

@@ -52,6 +52,16 @@ uint8_t ParallelPort::EppDataPorts::ReadPort(uint16_t port) {
   return p.peripheral_->ReadEppData();
 }
 
+bool ParallelPort::EppDataPorts::ReadPortRun(uint16_t port, uint8_t* bytes, size_t count) {
+  ParallelPort& p = port_;
+  if (p.EppMode() && p.peripheral_) {
+    p.peripheral_->ReadEppRun(bytes, count);
+  } else {
+    for (size_t i = 0; i < count; ++i) bytes[i] = ReadPort(port);
+  }
+  return true;
+}
+
 void ParallelPort::Ports::WritePort(uint16_t port, uint8_t value) {
   ParallelPort& p = port_;
   switch (port - kLpt1Base) {

@@ -7,6 +7,7 @@
 // selects EPP mode. The peripheral's ACK pulse raises IRQ 7 while control bit 4 enables it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/pc/port_bus.h"
@@ -33,8 +34,15 @@ inline constexpr uint8_t kEcrModeEpp = 0x80;  // ECR bits 7..5 = 100
 class ParallelPeripheral {
  public:
   virtual ~ParallelPeripheral() = default;
-  // One EPP data read cycle. 0xFF is what a floating bus reads.
+  // One EPP data read cycle. 0xFF is what a floating bus reads. The cycle is answered from what
+  // the peripheral holds: it schedules nothing and raises no interrupt, so a REP INSB's run of
+  // cycles may be taken at once (ReadEppRun).
   virtual uint8_t ReadEppData() { return 0xFF; }
+  // `count` read cycles back to back; a peripheral that keeps its bytes in a buffer can hand them
+  // over in one go.
+  virtual void ReadEppRun(uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) bytes[i] = ReadEppData();
+  }
   // Status pins as they appear in bits 3..7 of the status register.
   virtual uint8_t StatusLines() const { return 0x78; }
   virtual void WriteControl(uint8_t value) {}
@@ -70,6 +78,7 @@ class ParallelPort {
    public:
     explicit EppDataPorts(ParallelPort& port) : port_(port) {}
     uint8_t ReadPort(uint16_t port) override;
+    bool ReadPortRun(uint16_t port, uint8_t* bytes, size_t count) override;
 
    private:
     ParallelPort& port_;

@@ -12,6 +12,10 @@ uint8_t In8(uint16_t port) {
   return m.Ports().Read(port);
 }
 
+void InsB(uint16_t port, uint8_t* bytes, size_t count) {
+  Machine::Current().InputRun(port, bytes, count, cost::kPortIoNs);
+}
+
 void Out8(uint16_t port, uint8_t value) {
   Machine& m = Machine::Current();
   m.Advance(cost::kPortIoNs);

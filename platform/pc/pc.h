@@ -3,6 +3,7 @@
 // real-mode memory and the speaker. Each call is an interrupt point of the current machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/pc/machine.h"
@@ -11,6 +12,8 @@ namespace pc {
 
 uint8_t In8(uint16_t port);
 void Out8(uint16_t port, uint8_t value);
+// REP INSB: `count` bytes from one port, each read costing and giving what an In8 would.
+void InsB(uint16_t port, uint8_t* bytes, size_t count);
 
 void DisableInterrupts();  // CLI
 void EnableInterrupts();   // STI

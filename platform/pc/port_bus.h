@@ -2,6 +2,7 @@
 // The ISA I/O space: devices claim ranges of ports; a read of an unclaimed port floats to 0xFF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,10 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual uint8_t ReadPort(uint16_t port) { return 0xFF; }
   virtual void WritePort(uint16_t port, uint8_t value) {}
+  // A run of `count` reads of one port in a single call, as REP INSB does them. A device may take
+  // it only where its reads neither schedule events nor raise interrupt requests, so that the
+  // run gives what the reads one by one would; the others return false and are read one by one.
+  virtual bool ReadPortRun(uint16_t port, uint8_t* bytes, size_t count) { return false; }
 };
 
 class PortBus {
@@ -43,6 +48,8 @@ class PortBus {
     PortDevice* device = devices_[port];
     return device ? device->ReadPort(port) : 0xFF;
   }
+  // False when the port's device wants its reads one at a time.
+  bool ReadRun(uint16_t port, uint8_t* bytes, size_t count) const;
   void Write(uint16_t port, uint8_t value) const {
     if (PortDevice* device = devices_[port]) device->WritePort(port, value);
   }

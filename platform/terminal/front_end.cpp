@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -95,7 +96,12 @@ void FrontEnd::Start() {
     machine_.Video().teletype_mirror = [this](uint8_t ch) { return Mirror(ch); };
   }
   if (screen_) Redraw();
-  tick_event_ = machine_.Schedule(machine_.NowNs() + kTickNs, [this](int64_t) { Tick(); });
+  ScheduleTurn(kTickNs);
+}
+
+void FrontEnd::ScheduleTurn(int64_t delay_ns) {
+  tick_due_ns_ = machine_.NowNs() + delay_ns;
+  tick_event_ = machine_.Schedule(tick_due_ns_, [this](int64_t) { Tick(); });
 }
 
 void FrontEnd::Stop() {
@@ -111,55 +117,84 @@ void FrontEnd::Stop() {
   screen_.reset();
 }
 
+// In realtime the turn's work comes first and the sleep after it: the screen drawn is the PC's at
+// the moment the wall clock shows, and the emulated clock waits for the wall clock to reach the
+// next turn before it runs on to it, so it never gets ahead of the wall clock by more than a
+// tick. At full speed the front end only looks at the keys now and then.
 void FrontEnd::Tick() {
+  ++turns_taken_;
   ServeSignals();
   int64_t wall_ns = WallNs();
-  if (options_.speed == Speed::kRealtime) {
-    Pace(wall_ns);
-  } else if (wall_ns - last_look_wall_ns_ >= options_.look_interval_ns) {
+  if (options_.speed == Speed::kMax && wall_ns - last_look_wall_ns_ >= options_.look_interval_ns) {
     Look(0);
+    wall_ns = WallNs();
   }
-  wall_ns = WallNs();
   FlushEscape(wall_ns);
   if (wall_ns - last_flush_wall_ns_ >= options_.look_interval_ns) {
     FlushMirror();
     last_flush_wall_ns_ = wall_ns;
   }
   if (screen_ && wall_ns - last_draw_wall_ns_ >= options_.redraw_interval_ns) Redraw();
-  tick_event_ = machine_.Schedule(machine_.NowNs() + kTickNs, [this](int64_t) { Tick(); });
+  int64_t turn_ns = NextTurnNs(wall_ns);
+  if (options_.speed == Speed::kRealtime) turn_ns = Pace(wall_ns, turn_ns);
+  ScheduleTurn(turn_ns);
 }
 
-void FrontEnd::Pace(int64_t wall_ns) {
-  auto ahead_ns = [this](int64_t wall) {
-    return (machine_.NowNs() - base_virtual_ns_) - (wall - base_wall_ns_);
+// In realtime a turn is a sleep, so the next one comes when something of the front end's own is
+// due: a redraw, mirrored text to write out, the end of an escape wait.
+int64_t FrontEnd::NextTurnNs(int64_t wall_ns) const {
+  if (options_.speed == Speed::kMax) return kTickNs;
+  int64_t turn_ns = kLongestTurnNs;
+  if (screen_) {
+    turn_ns = std::min(turn_ns, last_draw_wall_ns_ + options_.redraw_interval_ns - wall_ns);
+  }
+  if (!mirrored_.empty()) {
+    turn_ns = std::min(turn_ns, last_flush_wall_ns_ + options_.look_interval_ns - wall_ns);
+  }
+  if (escape_since_wall_ns_ >= 0) {
+    turn_ns = std::min(turn_ns, escape_since_wall_ns_ + kEscapeWaitNs - wall_ns);
+  }
+  return std::max(turn_ns, kTickNs);
+}
+
+// Sleeps until the wall clock reaches the emulated time of the next turn, `turn_ns` on. Keys and
+// signals are for the program to see now, not after the sleep: they end it, and the next turn
+// comes as soon as the clock has caught up with the wall clock. Returns how far on the next turn
+// is.
+int64_t FrontEnd::Pace(int64_t wall_ns, int64_t turn_ns) {
+  auto lead_ns = [this](int64_t virtual_ns, int64_t wall) {
+    return (virtual_ns - base_virtual_ns_) - (wall - base_wall_ns_);
   };
-  int64_t ahead = ahead_ns(wall_ns);
-  if (ahead < -kMaxLagNs) {
+  const int64_t now_ns = machine_.NowNs();
+  if (lead_ns(now_ns, wall_ns) < -kMaxLagNs) {
     base_wall_ns_ = wall_ns;
-    base_virtual_ns_ = machine_.NowNs();
-    ahead = 0;
+    base_virtual_ns_ = now_ns;
   }
-  if (ahead <= 0) {
+  int64_t wait_ns = lead_ns(now_ns + turn_ns, wall_ns);
+  if (wait_ns <= 0) {
     if (wall_ns - last_look_wall_ns_ >= options_.look_interval_ns) Look(0);
-    return;
+    return turn_ns;
   }
-  while (ahead > 0) {
-    Look(ahead);
+  while (wait_ns > 0) {
+    bool woken = Look(wait_ns);
     ServeSignals();
-    ahead = ahead_ns(WallNs());
+    if (woken) return std::max(kTickNs, turn_ns - lead_ns(now_ns + turn_ns, WallNs()));
+    wait_ns = lead_ns(now_ns + turn_ns, WallNs());
   }
+  return turn_ns;
 }
 
 // Waits up to `timeout_ns` for host keys (or just sleeps when there is no input), and takes the
-// keys that came. A signal cuts the wait short.
-void FrontEnd::Look(int64_t timeout_ns) {
+// keys that came. A signal cuts the wait short. True when keys or a signal ended the wait.
+bool FrontEnd::Look(int64_t timeout_ns) {
   if (!input_open_ && timeout_ns <= 0) {
     last_look_wall_ns_ = WallNs();
-    return;
+    return false;
   }
   timespec timeout{time_t(timeout_ns / 1'000'000'000), long(timeout_ns % 1'000'000'000)};
   pollfd input{options_.input_fd, POLLIN, 0};
   int ready = ::ppoll(input_open_ ? &input : nullptr, input_open_ ? 1 : 0, &timeout, nullptr);
+  bool interrupted = ready < 0 && errno == EINTR;
   if (ready > 0) {
     if (input.revents & POLLNVAL) {
       input_open_ = false;
@@ -168,6 +203,7 @@ void FrontEnd::Look(int64_t timeout_ns) {
     }
   }
   last_look_wall_ns_ = WallNs();
+  return ready > 0 || interrupted;
 }
 
 void FrontEnd::ReadInput() {
@@ -226,7 +262,14 @@ void FrontEnd::Redraw() {
   last_draw_wall_ns_ = WallNs();
 }
 
+// Text that starts to gather brings the next turn forward, so that it is written out within the
+// look interval however long the front end meant to sleep.
 bool FrontEnd::Mirror(uint8_t ch) {
+  int64_t flush_due_ns = machine_.NowNs() + std::max(options_.look_interval_ns, kTickNs);
+  if (mirrored_.empty() && running_ && tick_due_ns_ > flush_due_ns) {
+    machine_.Cancel(tick_event_);
+    ScheduleTurn(flush_due_ns - machine_.NowNs());
+  }
   mirrored_ += text_glyphs_[ch];
   if (mirrored_.size() >= kMirrorFlushBytes) FlushMirror();
   return !mirror_failed_;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The live front end of an emulated PC: it lives on the machine's schedule as an event every few
-// milliseconds of emulated time and there paces the emulated clock to the wall clock
-// (PC_SPEED=realtime: by sleeping in poll(), never by spinning), takes the host's keys to the PC
+// The live front end of an emulated PC: it lives on the machine's schedule as an event and there
+// paces the emulated clock to the wall clock (PC_SPEED=realtime: by sleeping in poll(), never by
+// spinning; its next turn comes when something of its own is due, so an idle PC costs the host
+// a few wake-ups a second, not one every few milliseconds), takes the host's keys to the PC
 // keyboard, redraws the screen in the terminal (PC_SCREEN=tty) or mirrors the BIOS teletype to
 // standard output (PC_SCREEN=text), and turns the host's shut-down signals into Ctrl-Break, which
 // is how a DOS program is asked to end in order.
@@ -46,8 +47,13 @@ struct FrontEndOptions {
 
 class FrontEnd {
  public:
-  // Every this much emulated time the front end gets its turn.
+  // At PC_SPEED=max the front end gets its turn every this much emulated time; in realtime it is
+  // the shortest time between two turns.
   static constexpr int64_t kTickNs = 5'000'000;
+  // In realtime, the longest time between two turns when nothing of the front end's is due: the
+  // emulated clock runs ahead of the wall clock by at most this much before the front end sleeps.
+  // Host keys and signals cut a sleep short.
+  static constexpr int64_t kLongestTurnNs = 100'000'000;
   // An emulation that falls further behind the wall clock than this (a stopped process, a slow
   // host) starts pacing afresh from where it is instead of racing to catch up.
   static constexpr int64_t kMaxLagNs = 250'000'000;
@@ -65,10 +71,16 @@ class FrontEnd {
   // flushes mirrored text. Safe to call twice.
   void Stop();
 
+  // How many turns the front end has had on the machine's schedule; in realtime each is a
+  // wake-up of the host thread.
+  int64_t TurnsTaken() const { return turns_taken_; }
+
  private:
   void Tick();
-  void Pace(int64_t wall_ns);
-  void Look(int64_t timeout_ns);
+  int64_t NextTurnNs(int64_t wall_ns) const;
+  void ScheduleTurn(int64_t delay_ns);
+  int64_t Pace(int64_t wall_ns, int64_t turn_ns);
+  bool Look(int64_t timeout_ns);
   void ReadInput();
   void FlushEscape(int64_t wall_ns);
   void Type(const std::vector<Keystroke>& keys);
@@ -80,7 +92,9 @@ class FrontEnd {
   pc::Machine& machine_;
   FrontEndOptions options_;
   bool running_ = false;
+  int64_t turns_taken_ = 0;
   pc::EventQueue::EventId tick_event_ = 0;
+  int64_t tick_due_ns_ = 0;
 
   int64_t base_wall_ns_ = 0;
   int64_t base_virtual_ns_ = 0;

@@ -108,6 +108,7 @@ int WindowsFileSystem::FileCreate(const std::string& name) {
   if (found.exists && ReadOnlyOnDos(found.host_path)) return Fail(kErrorAccessDenied), -1;
   int descriptor = open(found.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) return FailHost(errno), -1;
+  cache_->Added(found.host_path);
   return Adopt(descriptor);
 }
 

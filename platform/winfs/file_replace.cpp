@@ -58,7 +58,7 @@ int WindowsFileSystem::FileCreateTemporary(const std::string& name, std::string&
         open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor < 0) return FailHost(errno), -1;
-    cache_->Forget();
+    cache_->Added(host_path);
     full.trailing_separator = false;
     temporary = full.Text();
     return Adopt(descriptor);
@@ -91,7 +91,8 @@ bool WindowsFileSystem::MoveFileReplacing(const std::string& from, const std::st
   if (rename(source->resolution.host_path.c_str(), target_path.c_str()) != 0) {
     return FailHost(errno);
   }
-  cache_->Forget();
+  cache_->Removed(source->resolution.host_path);
+  cache_->Added(target_path);
   return true;
 }
 

@@ -195,6 +195,7 @@ bool WindowsFileSystem::DeleteFile(const std::string& name) {
   if (found.is_directory) return Fail(kErrorAccessDenied, EISDIR);
   if (attributes && (*attributes & host::kDosReadOnly)) return Fail(kErrorAccessDenied);
   if (unlink(found.host_path.c_str()) != 0) return FailHost(errno);
+  cache_->Removed(found.host_path);
   return true;
 }
 
@@ -205,6 +206,7 @@ bool WindowsFileSystem::CreateDir(const std::string& name) {
   if (found.exists) return Fail(kErrorAlreadyExists);
   if (!found.parent_exists) return Fail(kErrorPathNotFound);
   if (mkdir(found.host_path.c_str(), 0777) != 0) return FailHost(errno);
+  cache_->Added(found.host_path);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@
 #include "common/recording_name.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/linebox/box_program.h"
-#include "tests/recorder/recording_check.h"
+#include "tests/support/recording_check.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -38,8 +40,13 @@ int64_t LocalSecondsOf(const common::RecordingTime& t) {
 
 class DemoRoad : public ::testing::Test {
  protected:
+  // scripts/demo puts its demo/ beside the bin/ of the build it is given: a build folder of the
+  // run's own, its bin/ a link to the real programs, keeps the demo's files out of the build and
+  // away from another run at the same time.
   static void SetUpTestSuite() {
-    build_ = fs::path(LINEREC_BIN_DIR).parent_path();
+    folder_ = std::make_unique<test_support::TempFolder>();
+    build_ = folder_->Path();
+    fs::create_directory_symlink(LINEREC_BIN_DIR, build_ / "bin");
     std::string command = std::string("cd ") + LINEREC_SOURCE_DIR +
                           " && env CI=true PC_CLOCK=" + kClock + " scripts/demo " +
                           build_.string() + " </dev/null 2>&1";
@@ -65,6 +72,9 @@ class DemoRoad : public ::testing::Test {
     return files;
   }
 
+  static void TearDownTestSuite() { folder_.reset(); }
+
+  static inline std::unique_ptr<test_support::TempFolder> folder_;
   static inline fs::path build_;
   static inline std::string output_;
   static inline int exit_status_ = -1;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 struct Outcome {
@@ -35,15 +37,8 @@ Outcome RunPortTest(const std::string& environment) {
 
 class PortTestProcess : public ::testing::Test {
  protected:
-  PortTestProcess() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("porttest_process_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(folder_);
-  }
-  ~PortTestProcess() override { std::filesystem::remove_all(folder_); }
-  std::string Drives() const { return "PC_DRIVES=C=" + (folder_ / "c").string(); }
-  std::filesystem::path folder_;
+  std::string Drives() const { return "PC_DRIVES=C=" + (folder_ / "c"); }
+  test_support::TempFolder folder_;
 };
 
 TEST_F(PortTestProcess, PrintsTheDemoBoxsFramesAsTextUntilAKey) {

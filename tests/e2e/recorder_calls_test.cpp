@@ -8,7 +8,7 @@
 #include "common/recording_name.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/linebox/line_box.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 #include "tests/support/wav_builder.h"
 
 namespace recorder_test {

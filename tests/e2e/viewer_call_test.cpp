@@ -7,7 +7,7 @@
 
 #include "common/recording_name.h"
 #include "platform/linebox/line_box.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 #include "tests/viewer/voice_fixture.h"
 
 namespace viewer_test {

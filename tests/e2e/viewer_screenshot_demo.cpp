@@ -15,6 +15,7 @@
 #include "platform/host/dos_datetime.h"
 #include "platform/vcl/application.h"
 #include "platform/winfs/sys_utils.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/voice.h"
 
 namespace fs = std::filesystem;
@@ -40,8 +41,8 @@ void WriteRecording(const fs::path& path, const common::RecordingTime& start, in
 
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-  fs::path drive = fs::temp_directory_path() / "recview_screenshot";
-  fs::remove_all(drive);
+  test_support::TempFolder folder;
+  const fs::path drive = folder.Path();
   const common::RecordingTime day{2020, 5, 15, 9, 30, 5};
   int size = 200000;
   for (int channel : {0, 2, 2, 4, 7}) {
@@ -75,6 +76,5 @@ int main(int argc, char** argv) {
   stop.SetInterval(seconds * 1000);
   stop.OnTimer = [&] { form.Close(); };
   application.Run();
-  fs::remove_all(drive);
   return 0;
 }

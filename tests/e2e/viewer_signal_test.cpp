@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -49,14 +51,10 @@ std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds limit) {
 class ViewerSignal : public ::testing::TestWithParam<int> {
  protected:
   ViewerSignal() {
-    root_ = fs::temp_directory_path() /
-            ("viewer_signal_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()));
-    fs::remove_all(root_);
     fs::create_directories(Start());
     fs::create_directories(root_ / "run");
     fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
   }
-  ~ViewerSignal() override { fs::remove_all(root_); }
 
   fs::path Start() const { return root_ / "c" / "start"; }
 
@@ -83,7 +81,8 @@ class ViewerSignal : public ::testing::TestWithParam<int> {
     return error == 0 ? pid : -1;
   }
 
-  fs::path root_;
+  test_support::TempFolder folder_;
+  const fs::path root_{folder_.Path()};
 };
 
 TEST_P(ViewerSignal, EndsWithTheRegularShutDownAndRemovesTheTemporaryWav) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pic.h"
 #include "platform/pc/text_video.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -23,16 +23,10 @@ void PreviousIrq7Handler() {}
 class PortTestRun : public ::testing::Test {
  protected:
   PortTestRun() {
-    folder_ =
-        std::filesystem::temp_directory_path() /
-        ("porttest_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
     settings_.speed = computer::Speed::kMax;
-    settings_.drives.Map('C', folder_.string());
+    settings_.drives.Map('C', folder_.Path());
     settings_.line_box.kind = linebox::BoxProgram::Kind::kRaw;
   }
-  ~PortTestRun() override { std::filesystem::remove_all(folder_); }
 
   // Runs the tool with a key pressed at `key_seconds`; the text it prints comes back.
   int Run(double key_seconds) {
@@ -65,7 +59,7 @@ class PortTestRun : public ::testing::Test {
     }
   }
 
-  std::filesystem::path folder_;
+  test_support::TempFolder folder_;
   computer::Settings settings_;
   std::unique_ptr<computer::DosComputer> computer_;
   std::string printed_;
@@ -118,7 +112,7 @@ TEST_F(PortTestRun, InterruptCountWrapsToZeroAfter65535) {
   // Printing 225 numbers takes the tool far longer than a frame, so it sees one interrupt per
   // round of printing; a box that keeps sending for long enough brings the count round.
   std::string error;
-  auto box = linebox::ParseCallScript("0 1 900 noise:7\n", folder_.string(), error);
+  auto box = linebox::ParseCallScript("0 1 900 noise:7\n", folder_.Path(), error);
   ASSERT_TRUE(box) << error;
   settings_.line_box = *box;
   keep_all_ = false;

@@ -14,7 +14,8 @@
 #include "recorder/private/channels.h"
 #include "tests/platform/dos/dos_fixture.h"
 #include "tests/recorder/raw_frames.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
+#include "tests/support/temp_folder.h"
 
 namespace recorder_test {
 namespace {
@@ -126,9 +127,9 @@ TEST(RecorderClockReading, ReadingAcrossMidnightGivesTheNewDateWithTheNewTime) {
   const linerec::ClockValues before{2005, 3, 7, 23, 59, 59};
   const linerec::ClockValues after{2005, 3, 8, 0, 0, 0};
   constexpr int64_t kMidnightNs = 1'000'000'000;
-  testing_support::TempFolder drive;
+  test_support::TempFolder drive;
   for (int64_t at_ns = kMidnightNs - 300'000; at_ns < kMidnightNs + 100'000; at_ns += 5'000) {
-    pc::Machine machine(pc::MachineOptions{testing_support::LocalSeconds(2005, 3, 7, 23, 59, 59)});
+    pc::Machine machine(pc::MachineOptions{dos_test::LocalSeconds(2005, 3, 7, 23, 59, 59)});
     pc::MachineScope machine_scope(machine);
     bios::PowerOn(machine);
     dos::KernelOptions options;

@@ -16,7 +16,7 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/text_video.h"
 #include "platform/terminal/keystroke.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 
 namespace recorder_test {
 namespace {

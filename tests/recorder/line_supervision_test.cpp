@@ -5,7 +5,7 @@
 
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 
 namespace recorder_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/pic.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 
 namespace recorder_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/linebox/line_box.h"
-#include "tests/recorder/recorder_world.h"
-#include "tests/recorder/recording_check.h"
+#include "tests/support/recorder_world.h"
+#include "tests/support/recording_check.h"
 
 namespace recorder_test {
 namespace {

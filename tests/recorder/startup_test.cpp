@@ -9,7 +9,7 @@
 #include "platform/linebox/line_box.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pic.h"
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 
 namespace recorder_test {
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/mci/wave_audio_device.h"
 #include "platform/vcl/application.h"
 #include "platform/winfs/sys_utils.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/catalogue_entry.h"
 #include "viewer/channel_directories.h"
 #include "viewer/frm_wav.h"
@@ -34,10 +35,6 @@ class VoiceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    root_ = fs::temp_directory_path() /
-            ("recview_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "c" / "start");
     fs::create_directories(root_ / "run");
     fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -56,7 +53,6 @@ class VoiceFixture : public ::testing::Test {
     application_.reset();
     selection_.reset();
     file_system_.reset();
-    fs::remove_all(root_);
   }
 
   viewer::TFrmVoice& Open() {
@@ -136,13 +132,15 @@ class VoiceFixture : public ::testing::Test {
     ASSERT_TRUE(winfs::SetCurrentDir(current_directory));
   }
 
+  // Made first and removed last: the drive C: and the runtime folder of everything below.
+  test_support::TempFolder folder_;
+  const fs::path root_{folder_.Path()};
   std::unique_ptr<winfs::WindowsFileSystem> file_system_;
   std::unique_ptr<winfs::ScopedSelection> selection_;
 
   int argc_ = 1;
   char arg0_[8] = "recview";
   char* argv_[2] = {arg0_, nullptr};
-  fs::path root_;
   std::shared_ptr<mci::VirtualClock> clock_ = std::make_shared<mci::VirtualClock>();
   std::unique_ptr<vcl::TApplication> application_;
   viewer::TFrmVoice* form_ = nullptr;

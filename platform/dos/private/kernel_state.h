@@ -52,6 +52,7 @@ struct Kernel::State {
   std::array<std::vector<std::string>, 26> current_dirs;  // DOS names from the root
   std::array<bool, 26> prepared{};
   host::FolderCache folders;
+  host::LocalZone zone;  // for the times of directory entries
   std::array<OpenFile, kHandleCount> handles;
   std::unordered_map<const SearchRec*, Search> searches;
   uint32_t next_search_serial = 1;
@@ -67,9 +68,10 @@ Kernel::State& EnterDos(int64_t cost_ns);
 
 // The emulated clock as local civil time, whole seconds.
 int64_t LocalSecondsNow(const pc::Machine& machine);
-// Sets a host file's modification time to the emulated clock, in FAT's two-second steps.
-void StampFile(const Kernel::State& state, int fd);
-void StampPath(const Kernel::State& state, const std::string& host_path);
+// Sets a host file's modification time to the emulated clock, in FAT's two-second steps: what DOS
+// writes into a directory entry when it makes the entry and when it closes the file.
+void StampFile(Kernel::State& state, int fd);
+void StampPath(Kernel::State& state, const std::string& host_path);
 
 // Closes a file the program opened, writing its directory entry; the handle becomes free.
 int CloseOpenFile(Kernel::State& state, OpenFile& file);

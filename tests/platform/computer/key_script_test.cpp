@@ -10,12 +10,12 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/pic.h"
-#include "tests/platform/host/temp_folder.h"
 #include "tests/platform/terminal/scan_codes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using testing_support::Bytes;
+using terminal_test::Bytes;
 using Codes = std::vector<uint8_t>;
 
 Codes AllBytes(const computer::KeyScript& script) {
@@ -50,7 +50,7 @@ TEST(KeyScriptParse, EveryNamedKeyOfTheSettingIsKnown) {
 }
 
 TEST(KeyScriptParse, FileWithCommentsAndBlankLines) {
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   std::string path = folder.Write("keys.txt", "# the exit code\n\n  3 5837\r\n4 <Enter>\n");
   std::string error;
   auto script = computer::ParseKeyScript("@" + path, error);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"@/nonexistent/keys.txt", "cannot read '/nonexistent/keys.txt'"}));
 
 TEST(KeyScriptParse, FileErrorsNameTheFileAndLine) {
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   std::string path = folder.Write("keys.txt", "1 5\n2 <Nope>\n");
   std::string error;
   EXPECT_FALSE(computer::ParseKeyScript("@" + path, error));

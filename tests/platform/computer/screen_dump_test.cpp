@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/pc/machine.h"
 #include "platform/pc/text_video.h"
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ScreenDumpTest : public ::testing::Test {
     return text;
   }
   std::array<uint8_t, pc::kScreenBytes> cells{};
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
 };
 
 TEST_F(ScreenDumpTest, TwentyFiveLinesOfTextThenTwentyFiveLinesOfHexAttributes) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/host/dos_datetime.h"
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class SettingsTest : public ::testing::Test {
     error.clear();
     return LoadSettings(Reader(), stdout_is_tty, error);
   }
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   std::map<std::string, std::string> env;
   std::string error;
 };

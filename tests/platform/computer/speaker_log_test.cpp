@@ -9,7 +9,7 @@
 
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class SpeakerLogTest : public ::testing::Test {
   void At(int64_t ns, void (*action)()) {
     machine.Schedule(ns, [action](int64_t) { action(); });
   }
-  testing_support::TempFolder folder;
+  test_support::TempFolder folder;
   std::string path = folder / "speaker.log";
   pc::Machine machine;
   pc::MachineScope scope{machine};

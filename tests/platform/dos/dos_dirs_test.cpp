@@ -7,7 +7,7 @@
 
 namespace {
 
-using testing_support::DosTest;
+using dos_test::DosTest;
 
 class DosDirsTest : public DosTest {
  protected:

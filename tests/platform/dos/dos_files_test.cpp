@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-using testing_support::DosTest;
+using dos_test::DosTest;
 
 class DosFilesTest : public DosTest {
  protected:
@@ -55,18 +56,23 @@ TEST_F(DosFilesTest, CreateReplacesAnExistingFileWhateverItsCaseWithJustTheArchi
   }
 }
 
-TEST_F(DosFilesTest, WritesAppendAndStampTheEmulatedClockInTwoSecondSteps) {
+// DOS writes a file's time into its directory entry when it makes the entry and when it closes
+// the file; in between the host file has the time the host gives a write.
+TEST_F(DosFilesTest, CreateAndCloseStampTheEmulatedClockInTwoSecondStepsWritesAppendOnly) {
   // The clock starts at 09:04:05.
   uint16_t handle;
   ASSERT_EQ(dos::CreateFile("C:\\REC\\T.1", handle), dos::kOk);
   std::string path = HostC("REC/T.1");
   EXPECT_EQ(HostModified(path), (host::CivilTime{2005, 3, 7, 9, 4, 4}));
   RunFor(3);
+  std::time_t before_writes = std::time(nullptr);
   ASSERT_EQ(Write(handle, "abc"), dos::kOk);
-  EXPECT_EQ(HostModified(path), (host::CivilTime{2005, 3, 7, 9, 4, 8}));
   RunFor(61);
   ASSERT_EQ(Write(handle, "de"), dos::kOk);
-  EXPECT_EQ(HostModified(path), (host::CivilTime{2005, 3, 7, 9, 5, 8}));
+  struct stat written {};
+  ASSERT_EQ(stat(path.c_str(), &written), 0);
+  EXPECT_GE(written.st_mtime, before_writes);
+  EXPECT_LE(written.st_mtime, std::time(nullptr));
   RunFor(1);
   ASSERT_EQ(dos::CloseFile(handle), dos::kOk);
   EXPECT_EQ(HostModified(path), (host::CivilTime{2005, 3, 7, 9, 5, 10}));

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/host/dos_attributes.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace {
 
-using testing_support::DosTest;
+using dos_test::DosTest;
 
 std::vector<std::string> FindAll(const std::string& pattern, uint8_t attr, int* first_error) {
   std::vector<std::string> names;
@@ -109,6 +114,60 @@ TEST_F(DosFindTest, EntriesCarryAttributesSizeAndTheFileTime) {
   ASSERT_EQ(dos::FindFirst("C:\\DATA\\SUB", dos::kAttrDirectory, rec), dos::kOk);
   EXPECT_EQ(rec.attr, dos::kAttrDirectory);
   EXPECT_EQ(rec.size, 0u);
+}
+
+// What the recorder's marker search sees of a change someone else makes to the marker or its
+// folder: the search runs on every pass of its main loop and must notice by the second pass.
+struct MarkerChange {
+  const char* what;
+  std::function<void()> make;
+  int result;  // of the search once the change is seen
+  uint8_t attr;
+  uint32_t size;
+};
+
+TEST_F(DosFindTest, TheMarkerSearchSeesOutsideChangesWithinTwoPasses) {
+  const std::string marker = HostC("MARK/11$$.DAT");
+  auto set_dos_attrib = [&](const char* value) {
+    setxattr(marker.c_str(), "user.DOSATTRIB", value, strlen(value), 0);
+  };
+  std::vector<MarkerChange> changes = {
+      {"created", [&] { temp.Write("c/MARK/11$$.DAT", "abc"); }, dos::kOk, 0, 3},
+      {"created in lower case", [&] { temp.Write("c/MARK/11$$.dat", "ab"); }, dos::kOk, 0, 2},
+      {"deleted", [&] { unlink(marker.c_str()); }, dos::kNoMoreFiles, 0, 0},
+      {"made read-only", [&] { chmod(marker.c_str(), 0444); }, dos::kOk, dos::kAttrReadOnly, 5},
+      {"rewritten", [&] { temp.Write("c/MARK/11$$.DAT", "abcdefgh"); }, dos::kOk, 0, 8},
+      {"folder renamed", [&] { rename(HostC("MARK").c_str(), HostC("GONE").c_str()); },
+       dos::kPathNotFound, 0, 0},
+  };
+  if (xattrs) {
+    changes.push_back({"given attributes", [&] { set_dos_attrib("0x26"); }, dos::kOk,
+                       dos::kAttrHidden | dos::kAttrSystem | dos::kAttrArchive, 5});
+  }
+  for (const MarkerChange& change : changes) {
+    SCOPED_TRACE(change.what);
+    std::filesystem::remove_all(HostC("MARK"));
+    std::filesystem::remove_all(HostC("GONE"));
+    std::filesystem::create_directories(HostC("MARK"));
+    bool starts_present = std::string(change.what).rfind("created", 0) != 0;
+    if (starts_present) temp.Write("c/MARK/11$$.DAT", "12345");
+    // A folder that has stood for a while, as the recorder's drive has.
+    timespec old_times[2] = {{978307200, 0}, {978307200, 0}};
+    utimensat(AT_FDCWD, HostC("MARK").c_str(), old_times, 0);
+    dos::SearchRec rec;
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_EQ(dos::FindFirst("C:\\MARK\\11$$.DAT", dos::kAttrAnyFile, rec),
+                starts_present ? dos::kOk : dos::kNoMoreFiles);
+    }
+    change.make();
+    dos::FindFirst("C:\\MARK\\11$$.DAT", dos::kAttrAnyFile, rec);
+    std::memset(&rec, 0, sizeof rec);
+    ASSERT_EQ(dos::FindFirst("C:\\MARK\\11$$.DAT", dos::kAttrAnyFile, rec), change.result);
+    if (change.result != dos::kOk) continue;
+    EXPECT_STREQ(rec.name, "11$$.DAT");
+    EXPECT_EQ(rec.attr, change.attr);
+    EXPECT_EQ(rec.size, change.size);
+  }
 }
 
 TEST_F(DosFindTest, ErrorsSayWhetherThePathOrTheFileIsMissing) {

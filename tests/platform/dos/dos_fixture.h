@@ -16,9 +16,9 @@
 #include "platform/dos/kernel.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/pc/machine.h"
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
-namespace testing_support {
+namespace dos_test {
 
 inline int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
   return host::LocalSecondsFromCivil({year, month, day, hour, minute, second});
@@ -69,7 +69,7 @@ class DosTest : public ::testing::Test {
   }
   void RunFor(double seconds) { machine.RunUntil(machine.NowNs() + int64_t(seconds * kSecondNs)); }
 
-  TempFolder temp;
+  test_support::TempFolder temp;
   pc::Machine machine;
   pc::MachineScope machine_scope{machine};
   std::string out, err;
@@ -79,4 +79,4 @@ class DosTest : public ::testing::Test {
   std::optional<dos::KernelScope> scope_;
 };
 
-}  // namespace testing_support
+}  // namespace dos_test

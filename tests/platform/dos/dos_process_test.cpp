@@ -8,7 +8,7 @@
 
 namespace {
 
-using testing_support::DosTest;
+using dos_test::DosTest;
 
 // Exit procedures are plain functions, so what they see is kept here.
 std::string* journal = nullptr;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using testing_support::DosTest;
-using testing_support::LocalSeconds;
+using dos_test::DosTest;
+using dos_test::LocalSeconds;
 
 class DosClockTest : public DosTest {
  protected:

@@ -7,7 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class DosAttributesTest : public ::testing::Test {
     std::string probe = temp.Write("probe");
     return setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
   }
-  testing_support::TempFolder temp;
+  test_support::TempFolder temp;
 };
 
 TEST_F(DosAttributesTest, ModeTypeAndNameGiveReadOnlyDirectoryAndHidden) {

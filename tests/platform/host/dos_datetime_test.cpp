@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,38 @@ TEST(DosDateTimeTest, HostTimesFollowTheHostZone) {
     EXPECT_EQ(host::HostTimeFromLocal(t), 946684800 - 3 * 3600);
     EXPECT_EQ(host::LocalFromHostTime(946684800), (CivilTime{2000, 1, 1, 3, 0, 0}));
     EXPECT_NEAR(double(host::HostLocalSecondsNow() - std::time(nullptr)), 3 * 3600, 5);
+  }
+}
+
+// The kept zone rule must answer as the C library does, call by call, over a whole year and at
+// every quarter of an hour around the changes of summer time, where the offset changes under it.
+TEST(DosDateTimeTest, KeptZoneRuleAnswersAsTheLibraryDoesAcrossSummerTimeChanges) {
+  struct Zone {
+    const char* rule;
+    int64_t changes[2];  // host times of the year's two changes, 2005
+  };
+  const Zone zones[] = {
+      {"UTC0", {1111885200, 1130634000}},
+      {"<+03>-3", {1111885200, 1130634000}},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", {1111885200, 1130634000}},
+      {"EST5EDT,M4.1.0,M10.5.0", {1112511600, 1130652000}},
+      {"<+1030>-10:30<+11>-11,M10.5.0,M3.5.0", {1111852800, 1130599800}},
+  };
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.rule);
+    ZoneScope scope(z.rule);
+    host::LocalZone kept;
+    std::vector<int64_t> times;
+    for (int64_t t = 1104537600; t < 1136073600; t += 7 * 3600 + 13 * 60 + 17) times.push_back(t);
+    for (int64_t change : z.changes) {
+      for (int64_t t = change - 30 * 3600; t <= change + 30 * 3600; t += 900) times.push_back(t);
+    }
+    for (int64_t t : times) {
+      ASSERT_EQ(kept.LocalFromHostTime(std::time_t(t)), host::LocalFromHostTime(std::time_t(t)))
+          << t;
+      CivilTime local = host::CivilFromLocalSeconds(t);
+      ASSERT_EQ(kept.HostTimeFromLocal(local), host::HostTimeFromLocal(local)) << t;
+    }
   }
 }
 

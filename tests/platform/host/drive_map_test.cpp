@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(DriveMapTest, EnvironmentDefaultsToTheXdgDataFolder) {
 }
 
 TEST(DriveMapTest, PrepareMakesTheFolderOnFirstUseAndFailsForUnmappedDrives) {
-  testing_support::TempFolder temp;
+  test_support::TempFolder temp;
   DriveMap map;
   map.Map('C', temp / "a/b/drive_c");
   map.Map('D', temp.Write("plain_file") + "/sub");

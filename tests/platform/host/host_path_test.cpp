@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
-#include "tests/platform/host/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 TEST(HostPathTest, EntriesAreFoundIgnoringCaseWithTheExactNameWinning) {
-  testing_support::TempFolder temp;
+  test_support::TempFolder temp;
   temp.Write("abc.1");
   temp.Write("Mixed.TXT");
   EXPECT_EQ(host::FindEntryIgnoringCase(temp.Path(), "ABC.1"), "abc.1");
@@ -26,7 +29,7 @@ TEST(HostPathTest, EntriesAreFoundIgnoringCaseWithTheExactNameWinning) {
 }
 
 TEST(HostPathTest, ResolutionWalksEveryComponentIgnoringCase) {
-  testing_support::TempFolder temp;
+  test_support::TempFolder temp;
   temp.Write("Rec/line3/call.3", "xyz");
   temp.Write("plain");
 
@@ -61,11 +64,12 @@ void SetModified(const std::string& path, std::time_t time) {
 }
 
 TEST(HostPathTest, FolderCacheListsOnceAndListsAgainWhenTheFolderChanges) {
-  testing_support::TempFolder temp;
+  test_support::TempFolder temp;
   std::string folder = temp / "calls";
   temp.Write("calls/Alpha.1");
   SetModified(folder, 978307200);  // long before the listing
-  host::FolderCache cache(0);      // looks at the folder's time on every lookup
+  // Looks at the folder's time on every lookup, the check where no notifications come.
+  host::FolderCache cache(0, host::FolderCache::ChangeCheck::kFolderTimes);
   std::string found;
   using Lookup = host::FolderCache::Lookup;
   EXPECT_EQ(cache.FindEntry(folder, "ALPHA.1", found), Lookup::kFound);
@@ -91,11 +95,12 @@ TEST(HostPathTest, FolderCacheListsOnceAndListsAgainWhenTheFolderChanges) {
 }
 
 TEST(HostPathTest, FolderCacheTakesItsListingAsItStandsUntilTheRecheckOrForget) {
-  testing_support::TempFolder temp;
+  test_support::TempFolder temp;
   std::string folder = temp / "calls";
   temp.Write("calls/Alpha.1");
   SetModified(folder, 978307200);
-  host::FolderCache cache(int64_t(3600) * 1'000'000'000);
+  host::FolderCache cache(int64_t(3600) * 1'000'000'000,
+                          host::FolderCache::ChangeCheck::kFolderTimes);
   std::string found;
   using Lookup = host::FolderCache::Lookup;
   EXPECT_EQ(cache.FindEntry(folder, "ALPHA.1", found), Lookup::kFound);
@@ -104,6 +109,151 @@ TEST(HostPathTest, FolderCacheTakesItsListingAsItStandsUntilTheRecheckOrForget) 
   cache.Forget();
   EXPECT_EQ(cache.FindEntry(folder, "BETA.1", found), Lookup::kFound);
   EXPECT_EQ(found, "beta.1");
+}
+
+constexpr int64_t kHourNs = int64_t(3600) * 1'000'000'000;
+
+// What others do to a folder, each with the names it leaves behind and the names it takes away.
+struct OutsideChange {
+  const char* what;
+  std::function<void(const test_support::TempFolder&)> make;
+  std::vector<std::string> present, gone;
+};
+
+// The folder's path is looked at again only after an hour, so whatever the cache sees it sees
+// from the host's notifications, at the first lookup after the change.
+TEST(HostPathTest, FolderCacheSeesWhatOthersChangeAtTheNextLookup) {
+  const std::vector<OutsideChange> changes = {
+      {"create", [](const auto& temp) { temp.Write("calls/New.1"); }, {"NEW.1", "ALPHA.1"}, {}},
+      {"delete",
+       [](const auto& temp) { unlink((temp / "calls/Alpha.1").c_str()); },
+       {},
+       {"ALPHA.1"}},
+      {"rename",
+       [](const auto& temp) {
+         rename((temp / "calls/Alpha.1").c_str(), (temp / "calls/omega.2").c_str());
+       },
+       {"OMEGA.2"},
+       {"ALPHA.1"}},
+      {"move in and out",
+       [](const auto& temp) {
+         rename((temp / "calls/Alpha.1").c_str(), (temp / "Alpha.1").c_str());
+         rename((temp / "other").c_str(), (temp / "calls/OTHER").c_str());
+       },
+       {"other"},
+       {"alpha.1"}},
+      {"delete one of two spellings",
+       [](const auto& temp) {
+         temp.Write("calls/ALPHA.1");
+         unlink((temp / "calls/ALPHA.1").c_str());
+       },
+       {"ALPHA.1"},
+       {}},
+  };
+  for (const OutsideChange& change : changes) {
+    SCOPED_TRACE(change.what);
+    test_support::TempFolder temp;
+    temp.Write("calls/Alpha.1");
+    std::filesystem::create_directories(temp / "other");
+    SetModified(temp / "calls", 978307200);  // an old folder, whose listing is trusted at once
+    host::FolderCache cache(kHourNs);
+    std::string found;
+    using Lookup = host::FolderCache::Lookup;
+    ASSERT_EQ(cache.FindEntry(temp / "calls", "alpha.1", found), Lookup::kFound);
+    ASSERT_EQ(cache.FindEntry(temp / "calls", "NEW.1", found), Lookup::kNoMatch);
+    change.make(temp);
+    for (const std::string& name : change.present) {
+      EXPECT_EQ(cache.FindEntry(temp / "calls", name, found), Lookup::kFound) << name;
+    }
+    for (const std::string& name : change.gone) {
+      EXPECT_EQ(cache.FindEntry(temp / "calls", name, found), Lookup::kNoMatch) << name;
+    }
+  }
+}
+
+TEST(HostPathTest, FolderCacheSeesItsFolderGoAndAnotherTakeItsPlace) {
+  test_support::TempFolder temp;
+  temp.Write("calls/Alpha.1");
+  SetModified(temp / "calls", 978307200);
+  host::FolderCache cache(kHourNs);
+  std::string found;
+  using Lookup = host::FolderCache::Lookup;
+  ASSERT_EQ(cache.FindEntry(temp / "calls", "ALPHA.1", found), Lookup::kFound);
+  std::filesystem::rename(temp / "calls", temp / "old");
+  temp.Write("calls/Beta.1");
+  EXPECT_EQ(cache.FindEntry(temp / "calls", "ALPHA.1", found), Lookup::kNoMatch);
+  EXPECT_EQ(cache.FindEntry(temp / "calls", "BETA.1", found), Lookup::kFound);
+  std::filesystem::remove_all(temp / "calls");
+  EXPECT_EQ(cache.FindEntry(temp / "calls", "BETA.1", found), Lookup::kFolderMissing);
+}
+
+// A program that makes thousands of files in one folder must not pay for a listing of the
+// folder per file: its own changes are written into the listing it has.
+TEST(HostPathTest, FolderCacheFollowsItsOwnersChangesWithoutListingAgain) {
+  test_support::TempFolder temp;
+  temp.Write("calls/Alpha.1");
+  host::FolderCache cache(0);
+  std::string found;
+  using Lookup = host::FolderCache::Lookup;
+  ASSERT_EQ(cache.FindEntry(temp / "calls", "NEW.0", found), Lookup::kNoMatch);
+  ASSERT_EQ(cache.ListingsRead(), 1);
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "new." + std::to_string(i);
+    std::string path = temp.Write("calls/" + name);
+    cache.Added(path);
+    EXPECT_EQ(cache.FindEntry(temp / "calls", "NEW." + std::to_string(i), found), Lookup::kFound);
+    EXPECT_EQ(found, name);
+    unlink(path.c_str());
+    cache.Removed(path);
+    EXPECT_EQ(cache.FindEntry(temp / "calls", "NEW." + std::to_string(i), found), Lookup::kNoMatch);
+  }
+  EXPECT_EQ(cache.ListingsRead(), 1);
+  // Where only the folder's times tell of changes, each change of the owner's costs a listing.
+  host::FolderCache by_times(0, host::FolderCache::ChangeCheck::kFolderTimes);
+  ASSERT_EQ(by_times.FindEntry(temp / "calls", "ALPHA.1", found), Lookup::kFound);
+  std::string path = temp.Write("calls/late.1");
+  by_times.Added(path);
+  EXPECT_EQ(by_times.FindEntry(temp / "calls", "LATE.1", found), Lookup::kFound);
+  EXPECT_EQ(by_times.ListingsRead(), 2);
+}
+
+bool XattrsWork(const test_support::TempFolder& temp) {
+  std::string probe = temp.Write("xattr-probe");
+  return setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+}
+
+// The entry a search finds on every pass is looked at once and then again only when the host
+// says it changed: by whom does not matter.
+TEST(HostPathTest, FolderCacheKeepsAnEntryUntilItChanges) {
+  test_support::TempFolder temp;
+  const bool xattrs = XattrsWork(temp);
+  std::string folder = temp / "c";
+  std::string path = temp.Write("c/11$$.DAT", "abc");
+  host::FolderCache cache;
+  std::string found;
+  ASSERT_EQ(cache.FindEntry(folder, "11$$.dat", found), host::FolderCache::Lookup::kFound);
+  auto info = [&] { return cache.EntryInfo(folder, found); };
+  ASSERT_TRUE(info());
+  EXPECT_EQ(info()->size_bytes, 3u);
+  EXPECT_EQ(info()->attributes, 0);
+
+  chmod(path.c_str(), 0444);
+  ASSERT_TRUE(info());
+  EXPECT_EQ(info()->attributes, host::kDosReadOnly);
+  chmod(path.c_str(), 0644);
+  if (xattrs) {
+    setxattr(path.c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+    ASSERT_TRUE(info());
+    EXPECT_EQ(info()->attributes, host::kDosHidden | host::kDosArchive);
+  }
+  temp.Write("c/11$$.DAT", "abcdef");
+  ASSERT_TRUE(info());
+  EXPECT_EQ(info()->size_bytes, 6u);
+  SetModified(path, 978307200);
+  ASSERT_TRUE(info());
+  EXPECT_EQ(info()->modified, 978307200);
+  unlink(path.c_str());
+  EXPECT_FALSE(info());
 }
 
 }  // namespace

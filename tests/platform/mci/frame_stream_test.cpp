@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
@@ -18,7 +18,7 @@ using mci::OutputSample;
 class FrameStreamTest : public ::testing::Test {
  protected:
   mci::WaveFile Write(const test_support::WavLayout& layout) {
-    std::string path = folder_.File("s.wav");
+    std::string path = folder_ / "s.wav";
     test_support::WriteBytes(path, test_support::BuildWav(layout));
     mci::Error error;
     std::optional<mci::WaveFile> file = mci::ReadWaveFile(path, error);
@@ -41,7 +41,7 @@ class FrameStreamTest : public ::testing::Test {
     EXPECT_TRUE(stream.atEnd());
     return values;
   }
-  mci_test::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(FrameStreamTest, ThreeByteSamplesWidenToFourAndKeepTheirSign) {

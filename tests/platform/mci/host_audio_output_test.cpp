@@ -22,6 +22,7 @@
 
 #include "platform/mci/wave_audio_device.h"
 #include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
@@ -86,15 +87,15 @@ class PrivateSoundServer {
       }
     }
     environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert("HOME", QString::fromStdString(folder_.File("")));
-    environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder_.File("")));
+    environment_.insert("HOME", QString::fromStdString(folder_.Path()));
+    environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder_.Path()));
     environment_.insert("PULSE_SERVER", Server());
     Start(daemon_, "pulseaudio",
           {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
            "--log-target=stderr", "-L", "module-null-sink sink_name=heard rate=48000", "-L",
            QString("module-native-protocol-unix auth-anonymous=1 socket=") + Socket()});
     if (!WaitUntil([this] { return Answers(); }, 10s)) {
-      std::ifstream log(folder_.File("pulseaudio.log"));
+      std::ifstream log(folder_ / "pulseaudio.log");
       missing_ = "the PulseAudio daemon did not come up: " +
                  std::string((std::istreambuf_iterator<char>(log)), {});
     }
@@ -125,12 +126,12 @@ class PrivateSoundServer {
   }
 
  private:
-  QString Socket() const { return QString::fromStdString(folder_.File("native")); }
+  QString Socket() const { return QString::fromStdString(folder_ / "native"); }
   void Start(QProcess& process, const QString& program, const QStringList& arguments) {
     process.setProcessEnvironment(environment_);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(
-        QString::fromStdString(folder_.File(program.toStdString() + ".log")));
+        QString::fromStdString(folder_ / (program.toStdString() + ".log")));
     process.start(program, arguments);
     process.waitForStarted();
   }
@@ -148,7 +149,7 @@ class PrivateSoundServer {
            probe.exitCode() == 0;
   }
 
-  mci_test::TempFolder folder_;
+  test_support::TempFolder folder_;
   QProcessEnvironment environment_;
   QProcess daemon_, silence_, capture_;
   std::string missing_;
@@ -161,9 +162,9 @@ TEST(HostAudioOutputTest, EndIsNotifiedOnlyAfterTheLastSampleHasBeenHeard) {
   qputenv("PULSE_SERVER", server.Server().toUtf8());
   qunsetenv("LINEREC_AUDIO");
   mci_test::EnsureEventLoop();
-  mci_test::TempFolder folder;
-  std::string wav = folder.File("tone.wav");
-  std::string capture = folder.File("heard.raw");
+  test_support::TempFolder folder;
+  std::string wav = folder / "tone.wav";
+  std::string capture = folder / "heard.raw";
   std::vector<uint8_t> tone = ToneSamples(kToneMs);
   test_support::WriteBytes(
       wav, test_support::BuildWav(

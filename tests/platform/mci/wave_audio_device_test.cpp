@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
@@ -48,7 +49,7 @@ class DeviceTest : public ::testing::Test {
       : clock_(std::make_shared<mci::VirtualClock>()),
         device_(clock_, with_output ? std::make_unique<FakeOutput>(output_) : nullptr) {
     mci_test::EnsureEventLoop();
-    path_ = folder_.File("ten.wav");
+    path_ = folder_ / "ten.wav";
     test_support::WriteBytes(path_, test_support::BuildWav({.rate_hz = 1000, .frames = 10000}));
     device_.SetNotifyHandler([this](NotifyResult r) { notes_.push_back(r); });
     EXPECT_EQ(device_.Open(path_), Error::kNone);
@@ -61,7 +62,7 @@ class DeviceTest : public ::testing::Test {
   }
   void Advance(int64_t ms) { clock_->AdvanceMs(ms); }
 
-  mci_test::TempFolder folder_;
+  test_support::TempFolder folder_;
   std::string path_;
   FakeOutput::Log output_;
   std::shared_ptr<mci::VirtualClock> clock_;
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, NotifyRuleTest, ::testing::ValuesIn(kRules),
                          [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(DeviceTest, OpeningAnotherFileAbortsThePendingPlay) {
-  std::string other = folder_.File("other.wav");
+  std::string other = folder_ / "other.wav";
   test_support::WriteBytes(other, test_support::BuildWav({.rate_hz = 1000, .frames = 500}));
   ASSERT_EQ(device_.Play(true), Error::kNone);
   ASSERT_EQ(device_.Open(other, true), Error::kNone);
@@ -261,7 +262,7 @@ TEST_F(DeviceTest, EndSeenByACommandBeforeItsWakeUpIsReportedFirst) {
 }
 
 TEST_F(DeviceTest, LengthZeroFileOpensAndPlayCompletesAtOnce) {
-  std::string empty = folder_.File("empty.wav");
+  std::string empty = folder_ / "empty.wav";
   test_support::WriteBytes(empty, test_support::BuildWav({.rate_hz = 7860, .frames = 0}));
   ASSERT_EQ(device_.Open(empty), Error::kNone);
   EXPECT_EQ(device_.LengthMs(), 0);
@@ -378,8 +379,8 @@ TEST_F(DeviceOutputTest, EventsOfAnEarlierStartAreIgnored) {
 
 TEST(RealTimeDeviceTest, PlayEndsOnTheHostClockThroughTheEventLoop) {
   mci_test::EnsureEventLoop();
-  mci_test::TempFolder folder;
-  std::string path = folder.File("short.wav");
+  test_support::TempFolder folder;
+  std::string path = folder / "short.wav";
   test_support::WriteBytes(path, test_support::BuildWav({.rate_hz = 8000, .frames = 800}));
   mci::WaveAudioDevice device(std::make_shared<mci::RealTimeClock>(), nullptr);
   QEventLoop loop;

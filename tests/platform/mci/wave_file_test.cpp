@@ -4,6 +4,7 @@
 #include "platform/mci/private/frame_stream.h"
 #include "platform/mci/wave_audio_device.h"
 #include "tests/platform/mci/mci_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
@@ -18,10 +19,10 @@ class WaveHeaderTest : public ::testing::Test {
     mci_test::EnsureEventLoop();
   }
   Error OpenBytes(const std::vector<uint8_t>& bytes) {
-    test_support::WriteBytes(folder_.File("x.wav"), bytes);
-    return device_.Open(folder_.File("x.wav"));
+    test_support::WriteBytes(folder_ / "x.wav", bytes);
+    return device_.Open(folder_ / "x.wav");
   }
-  mci_test::TempFolder folder_;
+  test_support::TempFolder folder_;
   mci::WaveAudioDevice device_;
 };
 
@@ -118,10 +119,10 @@ TEST_F(WaveHeaderTest, FilesTheLineBoxTakesOpenWithTheirLength) {
 TEST_F(WaveHeaderTest, SamplesNarrowerThanTheirContainerPlayAtTheContainersWidth) {
   // 12-bit samples in the high bits of 16: 0x7FF, -0x800 and 1.
   const std::vector<uint8_t> samples = {0xF0, 0x7F, 0x00, 0x80, 0x10, 0x00};
-  test_support::WriteBytes(folder_.File("x.wav"),
+  test_support::WriteBytes(folder_ / "x.wav",
                            BuildWav({.bits = 12, .frames = 3, .samples = samples}));
   Error error = Error::kNone;
-  std::optional<mci::WaveFile> file = mci::ReadWaveFile(folder_.File("x.wav"), error);
+  std::optional<mci::WaveFile> file = mci::ReadWaveFile(folder_ / "x.wav", error);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->format.bits_per_sample, 16);
   mci::FrameStream stream(*file, 0, 3, {8000, 1, mci::OutputSample::kInt16});
@@ -132,15 +133,15 @@ TEST_F(WaveHeaderTest, SamplesNarrowerThanTheirContainerPlayAtTheContainersWidth
 }
 
 TEST_F(WaveHeaderTest, MissingFileFailsWithFileNotFound) {
-  EXPECT_EQ(device_.Open(folder_.File("nowhere.wav")), Error::kFileNotFound);
-  EXPECT_EQ(device_.Open(folder_.File("")), Error::kFileNotFound) << "a folder";
+  EXPECT_EQ(device_.Open(folder_ / "nowhere.wav"), Error::kFileNotFound);
+  EXPECT_EQ(device_.Open(folder_ / ""), Error::kFileNotFound) << "a folder";
   EXPECT_EQ(device_.Open(""), Error::kFileNotFound);
   EXPECT_NE(mci::ErrorText(Error::kFileNotFound).find("Не удаётся найти"), std::string::npos);
 }
 
 TEST_F(WaveHeaderTest, FailedOpenKeepsTheFileAlreadyOpen) {
   ASSERT_EQ(OpenBytes(BuildWav({.rate_hz = 1000, .frames = 2000})), Error::kNone);
-  EXPECT_EQ(device_.Open(folder_.File("nowhere.wav")), Error::kFileNotFound);
+  EXPECT_EQ(device_.Open(folder_ / "nowhere.wav"), Error::kFileNotFound);
   EXPECT_TRUE(device_.IsOpen());
   EXPECT_EQ(device_.LengthMs(), 2000);
 }

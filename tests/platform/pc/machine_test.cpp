@@ -125,4 +125,92 @@ TEST_F(ParallelPortTest, AckRaisesIrqSevenOnlyWithControlBitFour) {
   EXPECT_EQ(irq7_count, 1);
 }
 
+// REP INSB against the reads one by one: the same bytes and the same clock, wherever an event of
+// the machine (a new frame of the box, a key) or an interrupt (the timer) falls among the reads.
+struct InputRunCase {
+  const char* name;
+  uint16_t port;
+  int64_t start_ns;
+  bool interrupts_on;
+  int64_t event_ns;  // where the peripheral starts answering with other bytes; -1 for never
+  size_t count;
+};
+
+struct InputRunOutcome {
+  std::vector<uint8_t> bytes;
+  int64_t end_ns = 0;
+  std::vector<int64_t> ticks_taken_ns;
+  bool operator==(const InputRunOutcome&) const = default;
+};
+
+struct CountingPeer : pc::ParallelPeripheral {
+  uint8_t ReadEppData() override { return next++; }
+  uint8_t next = 10;
+};
+
+CountingPeer* ticked_peer = nullptr;
+InputRunOutcome* ticks_seen = nullptr;
+void NoteTimerTick() {
+  ticks_seen->ticks_taken_ns.push_back(pc::Machine::Current().NowNs());
+  ticked_peer->next = 100;
+  pc::Out8(pc::kMasterCommandPort, pc::kNonSpecificEoi);
+}
+
+InputRunOutcome ReadThePort(const InputRunCase& c, bool as_one_call) {
+  pc::Machine m;
+  bios::PowerOn(m);
+  pc::MachineScope scope(m);
+  CountingPeer peer;
+  InputRunOutcome out;
+  ticked_peer = &peer;
+  ticks_seen = &out;
+  m.Lpt1().Attach(&peer);
+  pc::Out8(pc::kLpt1ExtendedControl, 0x95);
+  for (uint8_t code : {0x1E, 0x9E, 0x30, 0xB0}) m.Keyboard().Send(code);
+  m.SetVector(bios::kTimerVector, &NoteTimerTick);
+  pc::Out8(pc::kMasterMaskPort, 0xFE);  // the timer only: keys wait in the controller
+  m.RunUntil(c.start_ns);
+  if (c.event_ns >= 0) m.Schedule(c.event_ns, [&peer](int64_t) { peer.next = 200; });
+  if (!c.interrupts_on) pc::DisableInterrupts();
+  out.bytes.resize(c.count);
+  if (as_one_call) {
+    pc::InsB(c.port, out.bytes.data(), c.count);
+  } else {
+    for (uint8_t& byte : out.bytes) byte = pc::In8(c.port);
+  }
+  out.end_ns = m.NowNs();
+  pc::EnableInterrupts();  // a tick held back by CLI is taken here, in both ways alike
+  pc::In8(0x80);
+  return out;
+}
+
+TEST(InputRunTest, GivesTheBytesAndTheClockOfTheReadsOneByOne) {
+  const int64_t tick_ns = [] {
+    pc::Machine m;
+    bios::PowerOn(m);
+    return m.Timer().TickTimeNs(1);
+  }();
+  const int64_t ms = 1'000'000;
+  const InputRunCase cases[] = {
+      {"quiet run", pc::kLpt1EppData, ms, true, -1, 228},
+      {"frame replaced inside, interrupts off", pc::kLpt1EppData, ms, false, ms + 100'500, 228},
+      {"event due as a read ends", pc::kLpt1EppData, ms, false, ms + 2'000 + 57'000, 228},
+      {"event due as the last read ends", pc::kLpt1EppData, ms, true, ms + 2'000 + 228'000, 228},
+      {"timer tick taken inside", pc::kLpt1EppData, tick_ns - 40'000, true, -1, 228},
+      {"timer tick held back inside", pc::kLpt1EppData, tick_ns - 40'000, false, -1, 228},
+      {"tick and frame inside", pc::kLpt1EppData, tick_ns - 90'000, true, tick_ns - 30'200, 228},
+      {"keys, whose reads schedule the next", pc::kKeyboardDataPort, ms, true, -1, 12},
+      {"unclaimed port", 0x2F8, ms, true, -1, 16},
+      {"nothing to read", pc::kLpt1EppData, ms, true, -1, 0},
+  };
+  for (const InputRunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputRunOutcome one_by_one = ReadThePort(c, false);
+    InputRunOutcome one_call = ReadThePort(c, true);
+    EXPECT_EQ(one_call.bytes, one_by_one.bytes);
+    EXPECT_EQ(one_call.end_ns, one_by_one.end_ns);
+    EXPECT_EQ(one_call.ticks_taken_ns, one_by_one.ticks_taken_ns);
+  }
+}
+
 }  // namespace

@@ -173,6 +173,28 @@ TEST_F(FrontEndTest, RealtimeKeepsTheClockBehindTheWallClock) {
   EXPECT_GE(WallNs() - wall_start, machine.NowNs() - virtual_start - FrontEnd::kTickNs);
 }
 
+// With nothing of its own due, the front end sleeps until its next turn instead of waking every
+// few milliseconds of emulated time: an idle PC costs the host a few wake-ups a second. Half a
+// second of 5 ms turns made a hundred.
+TEST_F(FrontEndTest, RealtimeSleepsUntilSomethingOfItsOwnIsDue) {
+  const std::pair<ScreenMode, long> rows[] = {
+      // Twice the turns that are due, for a host that runs late: still far from a hundred.
+      {ScreenMode::kNone, 2 * (500 / 100) + 5},  // a turn every 100 ms at the most
+      {ScreenMode::kTty, 2 * (500 / 33) + 5},    // a redraw due every 33 ms
+  };
+  for (const auto& [screen, most_sleeps] : rows) {
+    SCOPED_TRACE(int(screen));
+    options.speed = Speed::kRealtime;
+    options.screen = screen;
+    FrontEnd front_end(machine, options);
+    front_end.Start();
+    RunFor(500'000'000);
+    front_end.Stop();
+    EXPECT_LE(front_end.TurnsTaken(), most_sleeps);
+    EXPECT_GE(front_end.TurnsTaken(), 5);
+  }
+}
+
 TEST_F(FrontEndTest, ShutDownSignalBecomesCtrlBreak) {
   machine.SetVector(bios::kCtrlBreakVector, &CountCtrlBreak);
   options.catch_signals = true;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testing_support::Bytes;
+using terminal_test::Bytes;
 using Codes = std::vector<uint8_t>;
 
 struct Row {

@@ -7,7 +7,7 @@
 
 #include "platform/terminal/keystroke.h"
 
-namespace testing_support {
+namespace terminal_test {
 
 inline std::vector<uint8_t> Bytes(const std::vector<terminal::Keystroke>& keys) {
   std::vector<uint8_t> bytes;
@@ -18,4 +18,4 @@ inline std::vector<uint8_t> Bytes(const std::vector<terminal::Keystroke>& keys) 
   return bytes;
 }
 
-}  // namespace testing_support
+}  // namespace terminal_test

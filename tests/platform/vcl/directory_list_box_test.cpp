@@ -2,7 +2,6 @@
 #include "platform/vcl/directory_list_box.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QListWidget>
@@ -15,6 +14,7 @@
 #include "platform/vcl/drive_combo_box.h"
 #include "platform/winfs/sys_utils.h"
 #include "tests/platform/vcl/vcl_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ class DirectoryTest : public vcl_test::FormTest {
     std::ofstream(root / "c/file.txt") << "x";
     return true;
   }
-  ~DirectoryTest() override { fs::remove_all(root); }
 
   static host::DriveMap Map(const fs::path& root) {
     host::DriveMap map;
@@ -56,7 +55,8 @@ class DirectoryTest : public vcl_test::FormTest {
     ADD_FAILURE() << "no line " << name;
   }
 
-  fs::path root = fs::temp_directory_path() / ("vcl_dirs_" + std::to_string(::getpid()));
+  test_support::TempFolder folder;
+  fs::path root{folder.Path()};
   bool made = MakeTree(root);
   winfs::WindowsFileSystem file_system{Map(root), (root / "c").string()};
   winfs::ScopedSelection selection{file_system};

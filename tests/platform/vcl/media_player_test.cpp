@@ -5,7 +5,6 @@
 
 #include <QTest>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/mci/wave_audio_device.h"
 #include "platform/winfs/sys_utils.h"
 #include "tests/platform/vcl/vcl_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
@@ -45,7 +45,6 @@ class MediaPlayerTest : public vcl_test::FormTest {
                               vcl::btStep, vcl::btBack, vcl::btEject});
     player.OnNotify = [this] { notifications.push_back(player.NotifyValue()); };
   }
-  ~MediaPlayerTest() override { std::filesystem::remove_all(folder); }
 
   void OpenWav() {
     player.SetFileName("C:\\$$$.Wav");
@@ -60,10 +59,8 @@ class MediaPlayerTest : public vcl_test::FormTest {
     Settle();
   }
 
-  std::string folder =
-      (std::filesystem::temp_directory_path() / ("vcl_media_" + std::to_string(::getpid())))
-          .string();
-  bool made = std::filesystem::create_directories(folder);
+  test_support::TempFolder temp;
+  std::string folder = temp.Path();
   std::string wav = folder + "/$$$.wav";  // found ignoring case, as on Windows
   winfs::WindowsFileSystem file_system{Map(folder), folder};
   winfs::ScopedSelection selection{file_system};

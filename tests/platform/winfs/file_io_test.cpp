@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -252,6 +253,35 @@ class TypedFileTest : public winfs_test::WinfsTest {
     return 0;
   }
 };
+
+// The export folder is written by the program and by others between its lookups: a name made
+// or removed by someone else in between is seen at the next case-insensitive lookup, and the
+// program's own new files are found too, in an old folder whose listing is trusted at once.
+TEST_F(HandleTest, OthersFilesBetweenOwnCreatesAreSeenIgnoringCase) {
+  MakeDir("c/OUT");
+  MakeFile("c/OUT/gone.wav");
+  timespec old_times[2] = {{978307200, 0}, {978307200, 0}};
+  utimensat(AT_FDCWD, Host("c/OUT").c_str(), old_times, 0);
+  for (int i = 0; i < 3; ++i) {
+    std::string own = "C:\\OUT\\OWN" + std::to_string(i) + ".WAV";
+    int handle = winfs::FileCreateFresh(own);
+    ASSERT_GT(handle, 0);
+    winfs::FileClose(handle);
+    EXPECT_TRUE(winfs::FileExists("c:\\out\\own" + std::to_string(i) + ".wav"));
+    std::string theirs = "Theirs" + std::to_string(i) + ".wav";
+    MakeFile("c/OUT/" + theirs);
+    EXPECT_TRUE(winfs::FileExists("C:\\OUT\\THEIRS" + std::to_string(i) + ".WAV")) << theirs;
+    std::filesystem::remove(Host("c/OUT/" + theirs));
+    EXPECT_FALSE(winfs::FileExists("C:\\OUT\\THEIRS" + std::to_string(i) + ".WAV")) << theirs;
+  }
+  EXPECT_TRUE(winfs::FileExists("C:\\OUT\\GONE.WAV"));
+  std::filesystem::remove(Host("c/OUT/gone.wav"));
+  EXPECT_FALSE(winfs::FileExists("C:\\OUT\\GONE.WAV"));
+  EXPECT_TRUE(winfs::DeleteFile("c:\\out\\own0.wav"));
+  EXPECT_FALSE(winfs::FileExists("C:\\OUT\\OWN0.WAV"));
+  EXPECT_TRUE(winfs::CreateDir("C:\\OUT\\SUB"));
+  EXPECT_TRUE(winfs::DirectoryExists("c:\\out\\sub"));
+}
 
 TEST_F(TypedFileTest, SettingsTableRoundTrip) {
   std::vector<uint8_t> table(2048, 0);

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,17 +14,14 @@
 #include "platform/host/dos_attributes.h"
 #include "platform/host/drive_map.h"
 #include "platform/winfs/sys_utils.h"
+#include "tests/support/temp_folder.h"
 
 namespace winfs_test {
 
 class WinfsTest : public ::testing::Test {
  protected:
-  WinfsTest() : root_(MakeRoot()), file_system_(MakeMap(root_), root_ + "/c") {
+  WinfsTest() : root_(MakeRoot(folder_)), file_system_(MakeMap(root_), root_ + "/c") {
     selection_ = std::make_unique<winfs::ScopedSelection>(file_system_);
-  }
-  ~WinfsTest() override {
-    selection_.reset();
-    std::filesystem::remove_all(root_);
   }
 
   std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
@@ -45,19 +40,16 @@ class WinfsTest : public ::testing::Test {
   }
   void MakeReadOnly(const std::string& relative) { chmod(Host(relative).c_str(), 0444); }
 
+  // Made before the drives are mapped onto it, removed only after the file system has gone.
+  test_support::TempFolder folder_;
   std::string root_;
   winfs::WindowsFileSystem file_system_;
 
  private:
-  static std::string MakeRoot() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/winfs_test_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    std::string root = mkdtemp(name.data());
-    std::filesystem::create_directories(root + "/c");
-    std::filesystem::create_directories(root + "/d");
-    return root;
+  static std::string MakeRoot(const test_support::TempFolder& folder) {
+    std::filesystem::create_directories(folder / "c");
+    std::filesystem::create_directories(folder / "d");
+    return folder.Path();
   }
   static host::DriveMap MakeMap(const std::string& root) {
     host::DriveMap map;

@@ -15,20 +15,9 @@
 #include "platform/computer/dos_computer.h"
 #include "platform/computer/settings.h"
 #include "platform/linebox/box_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace recorder_test {
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct RecordingFile {
   std::string name;  // as DOS shows it: capitals
@@ -73,7 +62,7 @@ class World {
   uint8_t ScreenAttr(int row, int column);
 
  private:
-  TempFolder temp_;
+  test_support::TempFolder temp_;
   std::map<std::string, std::string> environment_;
   std::string key_script_;
   computer::Settings settings_;

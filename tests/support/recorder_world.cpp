@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "tests/recorder/recorder_world.h"
+#include "tests/support/recorder_world.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/computer/key_script.h"
 #include "platform/host/code_pages.h"
@@ -21,20 +22,6 @@
 namespace recorder_test {
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/linerec-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 World::World(bool with_drive_c) {
   settings_.speed = computer::Speed::kMax;
