@@ -159,15 +159,25 @@ int CloseFile(uint16_t handle) {
   return CloseOpenFile(state, *file);
 }
 
-int EraseFile(std::string_view path) {
-  Kernel::State& state = EnterDos(pc::cost::kDosEraseNs);
+namespace {
+
+// The existing entry a by-name service (erase, set attributes) works on; kOk or the DOS error.
+int ExistingEntry(Kernel::State& state, std::string_view path, host::Resolution& target) {
   SplitPath split;
   if (SplitDosPath(state, path, split) != kOk || split.last.empty()) return kPathNotFound;
   std::optional<std::string> name = CanonicalName(split.last);
   if (!name) return kFileNotFound;
-  host::Resolution target = ResolveOnHost(state, split.dir, &*name);
+  target = ResolveOnHost(state, split.dir, &*name);
   if (!target.parent_exists) return kPathNotFound;
-  if (!target.exists) return kFileNotFound;
+  return target.exists ? kOk : kFileNotFound;
+}
+
+}  // namespace
+
+int EraseFile(std::string_view path) {
+  Kernel::State& state = EnterDos(pc::cost::kDosEraseNs);
+  host::Resolution target;
+  if (int error = ExistingEntry(state, path, target); error != kOk) return error;
   if (target.is_directory || IsReadOnly(target.host_path)) return kAccessDenied;
   if (unlink(target.host_path.c_str()) != 0) {
     return errno == ENOENT ? kFileNotFound : kAccessDenied;
@@ -179,13 +189,8 @@ int EraseFile(std::string_view path) {
 int SetFileAttr(std::string_view path, uint8_t attr) {
   Kernel::State& state = EnterDos(pc::cost::kDosCallNs);
   if (attr & (kAttrVolumeId | kAttrDirectory)) return kAccessDenied;
-  SplitPath split;
-  if (SplitDosPath(state, path, split) != kOk || split.last.empty()) return kPathNotFound;
-  std::optional<std::string> name = CanonicalName(split.last);
-  if (!name) return kFileNotFound;
-  host::Resolution target = ResolveOnHost(state, split.dir, &*name);
-  if (!target.parent_exists) return kPathNotFound;
-  if (!target.exists) return kFileNotFound;
+  host::Resolution target;
+  if (int error = ExistingEntry(state, path, target); error != kOk) return error;
   if (target.is_directory) return kAccessDenied;
   host::StoreDosAttributes(target.host_path, attr);
   state.folders.Changed(target.host_path);

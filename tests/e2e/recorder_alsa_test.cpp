@@ -246,15 +246,15 @@ TEST_F(RecorderOnAlsa, ADeviceGoneMidCallSoundsTheAlarmAndClosesTheRecording) {
   auto settings = Settings("off");
   ASSERT_TRUE(settings);
   linebox_test::FakeCaptureLog log;
-  linebox_test::FakeCaptureSpec spec;
-  spec.signal = [](int channel, double t) {
+  linebox_test::FakeCapturePlan plan;
+  plan.signal = [](int channel, double t) {
     return channel == 0 && t >= 1 ? linebox_test::Sine(800, -20, t) : 0.0f;
   };
-  spec.fail_after_frames = int64_t(kFailS * kRateHz);
-  spec.present = [&log] { return log.opens < 2; };  // the check, then the box's open
+  plan.fail_after_frames = int64_t(kFailS * kRateHz);
+  plan.present = [&log] { return log.opens < 2; };  // the check, then the box's open
   settings->line_box.kind = linebox::BoxProgram::Kind::kAlsa;
   settings->line_box.capture.device = "usb";
-  settings->line_box.capture.open = linebox_test::FakeOpener(spec, log);
+  settings->line_box.capture.open = linebox_test::FakeOpener(plan, log);
   std::string error;
   ASSERT_TRUE(linebox::ResolveCapture(settings->line_box.capture, error)) << error;
   computer::DosComputer computer(*settings);

@@ -93,12 +93,12 @@ TEST(Vox, OpensAfterTheAttackAndClosesAfterTheHold) {
 // The box with a capture device on its lines; channel 3 carries a tone from 1 s to 2 s.
 class CaptureBox : public BoxOnPort {
  protected:
-  void PlugCapture(const FakeCaptureSpec& spec, double hold_s) {
+  void PlugCapture(const FakeCapturePlan& plan, double hold_s) {
     linebox::BoxProgram program;
     program.kind = linebox::BoxProgram::Kind::kAlsa;
     program.capture.device = "fake";
     program.capture.hold_s = {hold_s};
-    program.capture.open = FakeOpener(spec, log);
+    program.capture.open = FakeOpener(plan, log);
     std::string error;
     ASSERT_TRUE(linebox::ResolveCapture(program.capture, error)) << error;
     Plug(std::move(program));
@@ -108,12 +108,12 @@ class CaptureBox : public BoxOnPort {
   FakeCaptureLog log;
 };
 
-FakeCaptureSpec ToneOnChannel3(double from_s, double to_s) {
-  FakeCaptureSpec spec;
-  spec.signal = [from_s, to_s](int channel, double t) {
+FakeCapturePlan ToneOnChannel3(double from_s, double to_s) {
+  FakeCapturePlan plan;
+  plan.signal = [from_s, to_s](int channel, double t) {
     return channel == 2 && t >= from_s && t < to_s ? Sine(1000, -20, t) : 0.0f;
   };
-  return spec;
+  return plan;
 }
 
 TEST_F(CaptureBox, ALineSendsFromItsFirstSoundUntilTheHoldHasPassed) {
@@ -138,11 +138,11 @@ TEST_F(CaptureBox, ALineSendsFromItsFirstSoundUntilTheHoldHasPassed) {
 
 TEST_F(CaptureBox, AFailedDeviceStillsTheStatusLineUntilItIsOpenedAgain) {
   bool present = true;
-  FakeCaptureSpec spec = ToneOnChannel3(1.0, 30.0);
-  spec.fail_after_frames = int64_t(2.5 * 8000);
-  spec.fail_on_open = 2;  // the box's first; the settings' check was the first
-  spec.present = [&present] { return present; };
-  PlugCapture(spec, 1.0);
+  FakeCapturePlan plan = ToneOnChannel3(1.0, 30.0);
+  plan.fail_after_frames = int64_t(2.5 * 8000);
+  plan.fail_on_open = 2;  // the box's first; the settings' check was the first
+  plan.present = [&present] { return present; };
+  PlugCapture(plan, 1.0);
   std::vector<int64_t> changes = StatusChanges(machine, 3 * kSecondNs, kSecondNs / 100);
   present = false;
   const size_t sent_before = line_samples[3].size();
@@ -170,13 +170,13 @@ TEST_F(CaptureBox, AFailedDeviceStillsTheStatusLineUntilItIsOpenedAgain) {
 TEST(CaptureDrift, ThreeHundredPpmForAnHourNeitherOverrunsNorStarves) {
   int64_t now_ns = 0;
   FakeCaptureLog log;
-  FakeCaptureSpec spec;
-  spec.channels = 2;
-  spec.true_rate_hz = 8000 * (1 + 300e-6);
-  spec.clock_ns = [&now_ns] { return now_ns; };
-  spec.signal = [](int channel, double t) { return Sine(700 + 300 * channel, -20, t); };
+  FakeCapturePlan plan;
+  plan.channels = 2;
+  plan.true_rate_hz = 8000 * (1 + 300e-6);
+  plan.clock_ns = [&now_ns] { return now_ns; };
+  plan.signal = [](int channel, double t) { return Sine(700 + 300 * channel, -20, t); };
   linebox::CaptureSettings capture;
-  capture.open = FakeOpener(spec, log);
+  capture.open = FakeOpener(plan, log);
   std::string error;
   ASSERT_TRUE(linebox::ResolveCapture(capture, error)) << error;
   linebox::CaptureLines lines(capture);

@@ -16,7 +16,7 @@
 
 namespace linebox_test {
 
-struct FakeCaptureSpec {
+struct FakeCapturePlan {
   int channels = 8;
   int rate_hz = 8000;
   // Channel from 0, time in seconds of the device's own clock.
@@ -40,7 +40,7 @@ struct FakeCaptureLog {
 
 class FakeCapture : public linebox::CaptureDevice {
  public:
-  FakeCapture(const FakeCaptureSpec& spec, FakeCaptureLog& log) : spec_(spec), log_(log) {}
+  FakeCapture(const FakeCapturePlan& plan, FakeCaptureLog& log) : spec_(plan), log_(log) {}
   int Channels() const override { return spec_.channels; }
   int RateHz() const override { return spec_.rate_hz; }
   uint64_t Overruns() const override { return overruns_; }
@@ -80,7 +80,7 @@ class FakeCapture : public linebox::CaptureDevice {
  private:
   double TrueRate() const { return spec_.true_rate_hz > 0 ? spec_.true_rate_hz : spec_.rate_hz; }
 
-  FakeCaptureSpec spec_;
+  FakeCapturePlan spec_;
   FakeCaptureLog& log_;
   int64_t at_ = 0;
   int64_t lost_ = 0;
@@ -89,20 +89,20 @@ class FakeCapture : public linebox::CaptureDevice {
 };
 
 // An opener for CaptureSettings::open; the log outlives the settings' use.
-inline linebox::CaptureOpener FakeOpener(const FakeCaptureSpec& spec, FakeCaptureLog& log) {
-  return [spec, &log](const std::string&, int channels,
+inline linebox::CaptureOpener FakeOpener(const FakeCapturePlan& plan, FakeCaptureLog& log) {
+  return [plan, &log](const std::string&, int channels,
                       std::string& error) -> std::unique_ptr<linebox::CaptureDevice> {
-    if (!spec.present()) {
+    if (!plan.present()) {
       error = "cannot be opened for capture: No such file or directory";
       return nullptr;
     }
-    if (channels > spec.channels) {
-      error = "has " + std::to_string(spec.channels) + " capture channels";
+    if (channels > plan.channels) {
+      error = "has " + std::to_string(plan.channels) + " capture channels";
       return nullptr;
     }
     ++log.opens;
-    FakeCaptureSpec opened = spec;
-    if (spec.fail_on_open > 0 && log.opens != spec.fail_on_open) opened.fail_after_frames = -1;
+    FakeCapturePlan opened = plan;
+    if (plan.fail_on_open > 0 && log.opens != plan.fail_on_open) opened.fail_after_frames = -1;
     auto device = std::make_unique<FakeCapture>(opened, log);
     device->MarkOpened();
     return device;
