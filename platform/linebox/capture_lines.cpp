@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/linebox/private/line_resampler.h"
 #include "platform/linebox/private/resampler.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr double kReserveS = 0.04;
 // The DC blocker's corner, far below the telephone band's 300 Hz.
 constexpr double kDcCornerHz = 20;
-constexpr double kPi = 3.14159265358979323846;
 // Ratio steering: the trim follows the input buffer's fill, averaged over a fifth of a second
 // of frames, and stays within what crystals differ by.
 constexpr double kFillAveraging = 0.01;
@@ -23,7 +23,7 @@ constexpr double kSteeringGain = 0.01;
 constexpr double kLargestTrim = 0.002;
 constexpr int kReadChunkFrames = 1024;
 
-float DcPole() { return float(std::exp(-2 * kPi * kDcCornerHz / kSampleRateHz)); }
+float DcPole() { return float(std::exp(-2 * std::numbers::pi * kDcCornerHz / kSampleRateHz)); }
 
 }  // namespace
 

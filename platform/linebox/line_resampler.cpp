@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/linebox/frame_format.h"
 
@@ -15,7 +16,6 @@ constexpr double kStopBandDb = 60;
 // 512 phases put an output sample within 1/1024 of an input sample of its true place: at
 // 3.4 kHz from an 8 kHz device that is an error 51 dB down, below the line's 8 bits.
 constexpr int kPhases = 512;
-constexpr double kPi = 3.14159265358979323846;
 // Consumed input is dropped once this much of it has piled up in front of the next output.
 constexpr int64_t kCompactFrames = 4096;
 
@@ -31,7 +31,7 @@ double BesselI0(double x) {
 
 // Kaiser's estimate of the taps a transition band needs.
 int HalfTapsFor(double rate_hz) {
-  double transition = 2 * kPi * (kStopBandHz - kPassBandHz) / rate_hz;
+  double transition = 2 * std::numbers::pi * (kStopBandHz - kPassBandHz) / rate_hz;
   int taps = int(std::ceil((kStopBandDb - 7.95) / (2.285 * transition))) + 1;
   return (taps + 1) / 2;
 }
@@ -55,7 +55,8 @@ LineResampler::LineResampler(int input_rate_hz, int lines)
       // Tap i sits at input sample b + i, b = floor(position) - half + 1.
       double t = i - half_taps_ + 1 - double(p) / kPhases;
       double x = 2 * cutoff * t;
-      double sinc = std::abs(x) < 1e-12 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+      double sinc =
+          std::abs(x) < 1e-12 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
       double r = t / half_taps_;
       double window = std::abs(r) >= 1 ? 0 : BesselI0(beta * std::sqrt(1 - r * r)) / BesselI0(beta);
       row[i] = float(sinc * window);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "platform/linebox/frame_format.h"
 
@@ -16,7 +17,6 @@ constexpr int kZeroCrossings = 8;
 // The pass band ends a little below Nyquist so the window's transition band stays under it.
 constexpr double kCutoffShare = 0.92;
 constexpr int kKernelSteps = 4096;
-constexpr double kPi = 3.14159265358979323846;
 
 // The windowed sinc over u = distance / half width in [0, 1], one table for every rate pair.
 class Kernel {
@@ -25,8 +25,9 @@ class Kernel {
     for (int i = 0; i <= kKernelSteps; ++i) {
       double u = double(i) / kKernelSteps;
       double x = u * kZeroCrossings;
-      double sinc = i == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
-      double window = 0.42 + 0.5 * std::cos(kPi * u) + 0.08 * std::cos(2 * kPi * u);
+      double sinc = i == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+      double window =
+          0.42 + 0.5 * std::cos(std::numbers::pi * u) + 0.08 * std::cos(2 * std::numbers::pi * u);
       table_[i] = float(sinc * window);
     }
   }

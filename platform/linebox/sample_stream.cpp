@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/linebox/frame_format.h"
 
@@ -13,13 +14,12 @@ namespace {
 
 constexpr int kSineSteps = 1024;
 constexpr double kToneSwing = 100;  // a loud but unclipped test tone
-constexpr double kPi = 3.14159265358979323846;
 
 class SineTable {
  public:
   SineTable() {
     for (int i = 0; i < kSineSteps; ++i) {
-      double level = kQuietLevel + kToneSwing * std::sin(2 * kPi * i / kSineSteps);
+      double level = kQuietLevel + kToneSwing * std::sin(2 * std::numbers::pi * i / kSineSteps);
       table_[i] = uint8_t(std::lround(level));
     }
   }

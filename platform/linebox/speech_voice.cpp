@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "platform/linebox/frame_format.h"
 
@@ -19,7 +20,6 @@ constexpr float kTopHarmonicHz = 3200;
 constexpr float kPeakSwing = 110;    // of the 128 either side of the quiet level
 constexpr float kVowelShare = 0.8f;  // the rest of the swing is left to a consonant's hiss
 constexpr float kHissShare = 0.2f;
-constexpr double kPi = 3.14159265358979323846;
 
 struct Formants {
   float f1_hz, f2_hz, f3_hz;
@@ -61,7 +61,7 @@ class WaveBank {
                     0.4f * Resonance(hz, f.f3_hz, 170) + 0.02f) /
                    float(h);
       for (int i = 0; i < kWaveSteps; ++i) {
-        wave[i] += gain * float(std::sin(2 * kPi * h * i / kWaveSteps));
+        wave[i] += gain * float(std::sin(2 * std::numbers::pi * h * i / kWaveSteps));
       }
     }
     float peak = 0;
