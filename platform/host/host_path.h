@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 struct inotify_event;
 
 namespace host {
+
+class ChangeSignal;
 
 // The real name of the entry of `folder` that equals `name` ignoring ASCII case, if any.
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name);
@@ -73,6 +76,10 @@ class FolderCache {
   void Forget();
   // How many times a folder was read whole: what the cache is there to save.
   int ListingsRead() const { return listings_read_; }
+  // How many times the notification queue was read. Where the host posts word of a waiting
+  // notification into memory it shares with the cache, the queue is read only when one came.
+  int QueueReads() const { return queue_reads_; }
+  bool AsksOnlyWhenNotified() const { return signal_ != nullptr; }
 
  private:
   struct Listing {
@@ -93,14 +100,17 @@ class FolderCache {
   void Unwatch(const std::string& folder, Listing& listing);
   void Drop(const std::string& folder);
   void ReadEvents();
+  void DrainEvents();
   void ApplyEvent(const struct inotify_event& event);
   Listing* Known(const std::string& folder);
 
   int64_t recheck_after_ns_;
   int listings_read_ = 0;
+  int queue_reads_ = 0;
   int events_fd_ = -1;  // the inotify instance, -1 with times as the check
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<int, std::vector<std::string>> folders_by_watch_;
+  std::unique_ptr<ChangeSignal> signal_;  // null: the queue is read on every lookup
 };
 
 // Resolves `components` (no "." or ".." among them) below the host folder `root`.

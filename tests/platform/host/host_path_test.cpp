@@ -217,6 +217,48 @@ TEST(HostPathTest, FolderCacheFollowsItsOwnersChangesWithoutListingAgain) {
   EXPECT_EQ(by_times.ListingsRead(), 2);
 }
 
+// A program that searches for its marker on every pass of its main loop must not pay a system
+// call per pass for the notifications: the queue is read only when something came, and what
+// came is seen by the next lookup all the same, however many quiet lookups went before.
+TEST(HostPathTest, FolderCacheReadsTheNotificationsOnlyWhenOneCame) {
+  test_support::TempFolder temp;
+  std::string folder = temp / "calls";
+  std::string marker = temp.Write("calls/11$$.DAT", "abc");
+  SetModified(folder, 978307200);
+  host::FolderCache cache(kHourNs);
+  if (!cache.AsksOnlyWhenNotified()) GTEST_SKIP() << "the host posts no word of notifications";
+  std::string found;
+  using Lookup = host::FolderCache::Lookup;
+  auto quiet_passes = [&](int passes) {
+    int reads = cache.QueueReads();
+    for (int pass = 0; pass < passes; ++pass) {
+      cache.FindEntry(folder, "11$$.DAT", found);
+      cache.EntryInfo(folder, found);
+    }
+    return cache.QueueReads() - reads;
+  };
+  ASSERT_EQ(cache.FindEntry(folder, "11$$.DAT", found), Lookup::kFound);
+  EXPECT_EQ(quiet_passes(1000), 0);
+
+  temp.Write("calls/11$$.DAT", "abcdef");
+  ASSERT_EQ(cache.FindEntry(folder, "11$$.DAT", found), Lookup::kFound);
+  EXPECT_EQ(cache.EntryInfo(folder, found)->size_bytes, 6u);
+  EXPECT_EQ(quiet_passes(1000), 0);
+  for (int round = 0; round < 100; ++round) {
+    unlink(marker.c_str());
+    ASSERT_EQ(cache.FindEntry(folder, "11$$.DAT", found), Lookup::kNoMatch) << round;
+    temp.Write("calls/11$$.dat", "ab");
+    ASSERT_EQ(cache.FindEntry(folder, "11$$.DAT", found), Lookup::kFound) << round;
+    EXPECT_EQ(cache.EntryInfo(folder, found)->size_bytes, 2u);
+    unlink((folder + "/11$$.dat").c_str());
+    temp.Write("calls/11$$.DAT", "abc");
+  }
+  ASSERT_EQ(cache.FindEntry(folder, "11$$.dat", found), Lookup::kFound);
+  EXPECT_EQ(found, "11$$.DAT");
+  EXPECT_EQ(cache.EntryInfo(folder, found)->size_bytes, 3u);
+  EXPECT_EQ(quiet_passes(1000), 0);
+}
+
 bool XattrsWork(const test_support::TempFolder& temp) {
   std::string probe = temp.Write("xattr-probe");
   return setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
