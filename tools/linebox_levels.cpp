@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// linebox-levels: the level meter of the box's capture lines, with the box's own settings
+// (LINEBOX=alsa:DEVICE and LINEBOX_*), for setting each line's VOX threshold.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/computer/settings.h"
+#include "platform/terminal/host_io.h"
+#include "platform/terminal/host_terminal.h"
+#include "tools/level_meter.h"
+#include "tools/meter_terminal.h"
+
+namespace {
+
+constexpr int64_t kRedrawPeriodNs = 200'000'000;
+constexpr int64_t kLookPeriodNs = 20'000'000;  // frames are taken this often
+
+// Only the box's settings count: the emulated PC's (its drives, its screen) are not the
+// meter's business, and are not to stop it. The loader wants a drive C all the same; the meter
+// writes nothing, so any folder that is there does.
+const char* BoxSetting(const char* name) {
+  const std::string_view setting(name);
+  if (setting == "PC_DRIVES") return "C=/";
+  return setting.starts_with("LINEBOX") ? std::getenv(name) : nullptr;
+}
+
+// The capture settings resolved against the device, or nothing with the line(s) written.
+std::optional<linebox::CaptureSettings> LoadCapture(const std::string& program) {
+  std::string error;
+  std::optional<computer::Settings> settings = computer::LoadSettings(&BoxSetting, false, error);
+  if (settings && settings->line_box.kind != linebox::BoxProgram::Kind::kAlsa) {
+    const char* value = BoxSetting("LINEBOX");
+    error = std::string("LINEBOX: the level meter reads a capture device: expected alsa:DEVICE, ") +
+            "got '" + (value ? value : "") + "'";
+    settings.reset();
+  }
+  if (!settings) {
+    terminal::HostWrite(STDERR_FILENO, program + ": " + error + "\n");
+    return std::nullopt;
+  }
+  return std::move(settings->line_box.capture);
+}
+
+std::string ProgramName(const char* argv0) {
+  const std::string_view path(argv0 ? argv0 : "linebox-levels");
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Takes frames, redraws and watches for a key until a key or a signal ends it.
+void RunMeter(tools::LevelMeter& meter, tools::MeterTerminal& screen,
+              const terminal::HostSignals& signals) {
+  const int64_t start_ns = tools::MeterTerminal::NowNs();
+  int64_t next_draw_ns = 0;
+  while (signals.ShutDownRequests() == 0) {
+    const int64_t elapsed_ns = tools::MeterTerminal::NowNs() - start_ns;
+    meter.Advance(elapsed_ns);
+    if (elapsed_ns >= next_draw_ns) {
+      if (!screen.Draw(tools::DrawMeter(meter.Look()))) return;
+      next_draw_ns = elapsed_ns + kRedrawPeriodNs;
+    }
+    if (screen.WaitForKey(kLookPeriodNs)) return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  std::optional<linebox::CaptureSettings> capture = LoadCapture(program);
+  if (!capture) return 2;
+  terminal::HostSignals signals;
+  tools::MeterTerminal screen(STDIN_FILENO, STDOUT_FILENO);
+  // Keys one by one, unechoed, and no cursor blinking over the bars.
+  terminal::HostTerminal host_terminal;
+  const bool on_terminal = screen.OutputIsTerminal();
+  host_terminal.TakeOver(STDIN_FILENO, STDOUT_FILENO, on_terminal ? "\x1b[?25l" : "",
+                         on_terminal ? "\x1b[?25h" : "");
+  tools::LevelMeter meter(*capture);
+  RunMeter(meter, screen, signals);
+  return 0;
+}
