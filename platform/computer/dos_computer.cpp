@@ -38,6 +38,7 @@ struct DosComputer::Parts {
   std::unique_ptr<linebox::LineBox> box;
   std::unique_ptr<dos::Kernel> kernel;
   std::unique_ptr<SpeakerLog> speaker_log;
+  EventBus events;
   std::string standard_output;
   std::string standard_error;
   bool pass_output_to_host = false;
@@ -64,6 +65,7 @@ DosComputer::~DosComputer() = default;
 pc::Machine& DosComputer::Machine() { return parts_->machine; }
 dos::Kernel& DosComputer::Kernel() { return *parts_->kernel; }
 linebox::LineBox* DosComputer::Box() { return parts_->box.get(); }
+EventBus& DosComputer::Events() { return parts_->events; }
 const std::string& DosComputer::StandardOutput() const { return parts_->standard_output; }
 const std::string& DosComputer::StandardError() const { return parts_->standard_error; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/computer/events.h"
 #include "platform/computer/settings.h"
 
 namespace pc {
@@ -36,6 +37,8 @@ class DosComputer {
   pc::Machine& Machine();
   dos::Kernel& Kernel();
   linebox::LineBox* Box();  // nullptr with LINEBOX=off
+  // What the PC sees happen to the program; subscribe before Run.
+  EventBus& Events();
 
   // Runs `program` with `args` as its command line (ParamStr(1) ...) and returns its exit
   // status: 0 when it returns, the code of dos::Exit, the error number of a run-time error.
