@@ -8,10 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "common/recording_name.h"
+#include "bench/viewer_scan_tree.h"
 #include "platform/vcl/application.h"
 #include "platform/winfs/sys_utils.h"
 #include "tests/support/temp_folder.h"
@@ -21,30 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kDays = 50;
-constexpr int kFilesPerDay = 250;
-
-void MakeTree(const fs::path& drive) {
-  viewer::ChannelDirectoryTable table = viewer::DefaultChannelDirectoryTable();
-  for (int channel = 0; channel < 8; ++channel) {
-    viewer::StoreEntryDirectory(table, channel, "C:\\REC\\" + std::to_string(channel + 1));
-    for (int day = 1; day <= kDays; ++day) {
-      common::RecordingTime t{
-          2020, uint16_t(1 + (day - 1) / 28), uint16_t(1 + (day - 1) % 28), 0, 0, 0};
-      std::string dated = common::EncodeRecordingName(t, channel).substr(0, 3);
-      fs::path folder = drive / "REC" / std::to_string(channel + 1) / dated;
-      fs::create_directories(folder);
-      for (int i = 0; i < kFilesPerDay; ++i) {
-        t.hour = uint16_t(i / 60 % 24);
-        t.minute = uint16_t(i % 60);
-        std::ofstream(folder / common::EncodeRecordingName(t, channel)) << "x";
-      }
-    }
-  }
-  fs::create_directories(drive / "start");
-  std::ofstream(drive / "start" / "BegDir.Ini", std::ios::binary)
-      .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
-}
 
 // The same directories listed through the file services alone: the floor under the scan.
 double ListingSeconds() {
@@ -75,7 +50,7 @@ double ListingSeconds() {
 void BM_CatalogueOf100000Recordings(benchmark::State& state) {
   test_support::TempFolder folder;
   const fs::path drive = folder.Path();
-  MakeTree(drive);
+  viewer_bench::MakeTree(drive);
   std::string error;
   auto drives = host::DriveMap::Parse("C=" + drive.string(), error);
   winfs::WindowsFileSystem file_system(*drives, (drive / "start").string());

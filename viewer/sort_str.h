@@ -8,11 +8,9 @@
 #include <string_view>
 
 #include "platform/vcl/strings.h"
+#include "viewer/catalogue.h"
 
 namespace viewer {
-
-// yymmddhh:nn:ss from a "dd.mm.yy hh:nn:ss" text starting at `position` (counted from 1).
-std::string DateTimeSortKey(std::string_view line, size_t position);
 
 // Negative when line i belongs before line j, positive after, 0 either way or for an index
 // outside the list.
@@ -20,8 +18,6 @@ int CompareStart(vcl::TStringList& list, int i, int j);
 int CompareEnd(vcl::TStringList& list, int i, int j);
 int CompareChannel(vcl::TStringList& list, int i, int j);
 int CompareSize(vcl::TStringList& list, int i, int j);
-
-enum SortOrder : int { kByStart = 0, kByEnd = 1, kByChannel = 2, kBySize = 3 };
 
 class TSortStr : public vcl::TStringList {
  public:

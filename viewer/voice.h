@@ -141,8 +141,7 @@ class TFrmVoice : public vcl::TForm {
   void ConnectHandlers();
 
   std::array<vcl::TCheckBox*, kChannelCount> Channels();
-  void ScanChannel(int channel, const SelectionBounds& bounds);
-  void ScanDirectory(int channel, const std::string& directory, const SelectionBounds& bounds);
+  void FillCatalogue(const viewer::Catalogue& scanned);
   void LoadDirectoryTable();
   void WriteDirectoryTable(const std::string& path);
   std::string InStartDirectory(const std::string& name) const;

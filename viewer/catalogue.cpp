@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/catalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "viewer/catalogue_entry.h"
+
+namespace viewer {
+namespace {
+
+// A line's key for the text orders, cut once per sort: at most two date-time keys, with the
+// letters in capitals so that comparing as text is comparing the bytes.
+class TextKey {
+ public:
+  void Append(std::string_view piece) {
+    for (char ch : piece) text_[size_++] = UpperLatin(ch);
+  }
+  void AppendDateTime(std::string_view line, size_t position) {
+    Append(LinePiece(line, position + 6, 2));
+    Append(LinePiece(line, position + 3, 2));
+    Append(LinePiece(line, position, 2));
+    Append(LinePiece(line, position + 9, 8));
+  }
+  bool operator<(const TextKey& other) const { return View() < other.View(); }
+
+ private:
+  std::string_view View() const { return {text_.data(), size_}; }
+  std::array<char, 28> text_;  // only the first size_ are ever read
+  size_t size_ = 0;
+};
+
+TextKey TextKeyOf(std::string_view line, SortOrder order) {
+  TextKey key;
+  if (order == kByEnd) key.AppendDateTime(line, kLineEndColumn);
+  if (order == kByChannel) key.Append(LinePiece(line, kLineChannelColumn, 1));
+  key.AppendDateTime(line, kLineStartColumn);
+  return key;
+}
+
+// Only the lines past the ordered beginning are sorted, then merged with it: a build sorts again
+// after each channel, with the lines of the channels before already in order.
+template <class Key, class Before>
+std::vector<size_t> OrderOf(const std::vector<Key>& keys, Before before) {
+  std::vector<size_t> by_key(keys.size());
+  std::iota(by_key.begin(), by_key.end(), size_t{0});
+  auto less = [&](size_t a, size_t b) { return before(keys[a], keys[b]); };
+  auto ordered = std::is_sorted_until(by_key.begin(), by_key.end(), less);
+  std::sort(ordered, by_key.end(), less);
+  std::inplace_merge(by_key.begin(), ordered, by_key.end(), less);
+  return by_key;
+}
+
+template <class Key, class KeyOf>
+std::vector<Key> KeysOf(size_t count, const std::function<std::string_view(size_t)>& line,
+                        KeyOf key_of) {
+  std::vector<Key> keys;
+  keys.reserve(count);
+  for (size_t i = 0; i < count; ++i) keys.push_back(key_of(line(i)));
+  return keys;
+}
+
+}  // namespace
+
+std::string_view LinePiece(std::string_view line, size_t position, size_t count) {
+  if (position - 1 >= line.size()) return {};
+  return line.substr(position - 1, count);
+}
+
+char UpperLatin(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
+
+std::string DateTimeSortKey(std::string_view line, size_t position) {
+  std::string key;
+  key += LinePiece(line, position + 6, 2);
+  key += LinePiece(line, position + 3, 2);
+  key += LinePiece(line, position, 2);
+  key += LinePiece(line, position + 9, 8);
+  return key;
+}
+
+int64_t SizeSortKey(std::string_view line) {
+  std::string_view field = LinePiece(line, kLineSizeKeyColumn, kLineSizeKeyWidth);
+  size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  int64_t value = 0;
+  for (char ch : field) {
+    if (ch < '0' || ch > '9' || value > INT64_MAX / 10 - 9) return 0;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
+// Each line's key is cut once: comparing fresh keys cut from copied lines, as a quicksort over a
+// string list would, costs seconds on a hundred thousand recordings sorted after every channel.
+std::vector<size_t> SortedLineOrder(size_t count,
+                                    const std::function<std::string_view(size_t)>& line,
+                                    SortOrder order) {
+  if (order < kByStart || order > kBySize || count < 2) {
+    std::vector<size_t> as_they_stand(count);
+    std::iota(as_they_stand.begin(), as_they_stand.end(), size_t{0});
+    return as_they_stand;
+  }
+  if (order == kBySize) {
+    return OrderOf(KeysOf<int64_t>(count, line, SizeSortKey), std::greater<int64_t>());
+  }
+  auto text_key = [order](std::string_view text) { return TextKeyOf(text, order); };
+  return OrderOf(KeysOf<TextKey>(count, line, text_key), std::less<TextKey>());
+}
+
+void Catalogue::Add(std::string_view line) {
+  lines_.push_back({text_.size(), line.size()});
+  text_.append(line);
+}
+
+std::string_view Catalogue::Line(size_t index) const {
+  const Span& span = lines_.at(index);
+  return std::string_view(text_).substr(span.offset, span.length);
+}
+
+void Catalogue::Clear() {
+  text_.clear();
+  text_.shrink_to_fit();
+  lines_.clear();
+  lines_.shrink_to_fit();
+}
+
+// Only the spans move; the text stays where it was added.
+void Catalogue::Sort(SortOrder order) {
+  std::vector<size_t> by_key = SortedLineOrder(
+      lines_.size(), [this](size_t i) { return Line(i); }, order);
+  std::vector<Span> sorted;
+  sorted.reserve(lines_.size());
+  for (size_t index : by_key) sorted.push_back(lines_[index]);
+  lines_ = std::move(sorted);
+}
+
+}  // namespace viewer
