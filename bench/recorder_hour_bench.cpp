@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // linerec as a whole at PC_SPEED=max: eight lines busy without a pause (noise, the worst case
 // for the coder and the disk) for an hour of emulated time. Reports how many times faster than
-// real time it ran and how many samples did not reach a file.
+// real time it ran and how many samples did not reach a file. The time is the recorder's run alone
+// (the machine made, run and taken down), as recorder_floor_bench's is its loop alone: the
+// folder and the check of what reached the files fall outside it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,24 +72,36 @@ RunResult RunBusyLines(double seconds, int busy_lines = 8) {
 void BM_EightBusyLines(benchmark::State& state) {
   const double seconds = double(state.range(0));
   RunResult result;
-  for (auto _ : state) result = RunBusyLines(seconds);
+  for (auto _ : state) {
+    result = RunBusyLines(seconds);
+    state.SetIterationTime(result.wall_seconds);
+  }
   state.counters["times_real_time"] = (seconds + 3) / result.wall_seconds;
   // Each line's last run stays pending in the coder: at most 127 samples a line.
   state.counters["samples_not_in_files"] = double(result.samples_sent - result.samples_decoded);
   state.counters["exit_status"] = result.status;
   state.counters["frames_overrun"] = double(result.frames_overrun);
 }
-BENCHMARK(BM_EightBusyLines)->Arg(60)->Arg(600)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EightBusyLines)
+    ->Arg(60)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The recorder's usual state: the box works, no line has a call; the frames hold filler only.
 void BM_NoCalls(benchmark::State& state) {
   const double seconds = double(state.range(0));
   RunResult result;
-  for (auto _ : state) result = RunBusyLines(seconds, 0);
+  for (auto _ : state) {
+    result = RunBusyLines(seconds, 0);
+    state.SetIterationTime(result.wall_seconds);
+  }
   state.counters["times_real_time"] = (seconds + 3) / result.wall_seconds;
   state.counters["exit_status"] = result.status;
 }
-BENCHMARK(BM_NoCalls)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_NoCalls)->Arg(3600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

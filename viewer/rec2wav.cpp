@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Each export is written under a name of its own in the output folder and takes its real name
 // only once it is complete and stored, so that a script which deletes the recordings that were
-// exported never deletes one whose WAV file a full disk cut short.
+// exported never deletes one whose WAV file a full disk cut short. The exports are stored in
+// batches: a wait for the disk per file made an export of 100,000 recordings take minutes.
 #include "viewer/rec2wav.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/winfs/sys_utils.h"
 #include "viewer/catalogue_entry.h"
@@ -16,6 +18,8 @@ namespace viewer {
 namespace {
 
 constexpr const char* kUsage = "usage: rec2wav [-l] [-o DIR] FILE...";
+// Exports written and not yet stored, at most; so many files are open meanwhile.
+constexpr size_t kBatchFiles = 256;
 
 struct Command {
   bool list = false;
@@ -56,36 +60,76 @@ std::string FailureOf(const ConversionResult& result, const Export& job) {
   return {};
 }
 
-// Empty when the WAV file is complete and stored, else why not.
-std::string WriteWav(int32_t recording, int32_t wav, const Export& job) {
-  std::string failure = FailureOf(ConvertOpenFiles(recording, wav), job);
-  if (failure.empty() && !winfs::FileFlush(wav))
-    failure = CannotWrite(job, winfs::LastErrorMessage());
-  if (!CloseIfOpen(wav) && failure.empty()) {
-    failure = CannotWrite(job, winfs::LastErrorMessage());
-  }
-  return failure;
-}
+// An export written in full under its temporary name, its file still open, waiting to be stored.
+struct Pending {
+  Export job;
+  int32_t wav;
+  std::string temporary;
+};
 
-std::string ExportOpenRecording(int32_t recording, const Export& job) {
+// What each source of the run came to, in order. A written export's outcome is known once its
+// batch is stored, and the messages of the batch wait for it, so that they keep their order.
+struct Outcome {
+  std::string given;
+  std::string key;
+  std::string failure;
+};
+
+struct Batch {
+  std::vector<Pending> files;
+  std::vector<Outcome> outcomes;
+  std::set<std::string> pending_keys;
+};
+
+// Empty when the WAV file is written in full and waits in the batch, else why not.
+std::string ExportOpenRecording(int32_t recording, const Export& job, Batch& batch) {
   std::string temporary;
   int32_t wav = winfs::FileCreateTemporary(job.target, temporary);
   if (wav <= 0) return "cannot create " + job.target_given + ": " + winfs::LastErrorMessage();
-  std::string failure = WriteWav(recording, wav, job);
-  if (failure.empty() && !winfs::MoveFileReplacing(temporary, job.target)) {
-    failure = CannotWrite(job, winfs::LastErrorMessage());
+  std::string failure = FailureOf(ConvertOpenFiles(recording, wav), job);
+  if (failure.empty()) {
+    batch.files.push_back({job, wav, temporary});
+    return failure;
   }
-  if (!failure.empty()) winfs::DeleteFile(temporary);
+  CloseIfOpen(wav);
+  winfs::DeleteFile(temporary);
   return failure;
 }
 
-// Empty when the file was converted, else why not. A pipe or a device has no size to put in
-// the header and may never end.
-std::string ConvertOne(const Export& job) {
+// Empty when the stored export took its real name, else why not.
+std::string Finish(Pending& file, bool stored, const std::string& reason) {
+  std::string failure = stored ? std::string() : CannotWrite(file.job, reason);
+  if (!CloseIfOpen(file.wav) && failure.empty()) {
+    failure = CannotWrite(file.job, winfs::LastErrorMessage());
+  }
+  if (failure.empty() && !winfs::MoveFileReplacing(file.temporary, file.job.target)) {
+    failure = CannotWrite(file.job, winfs::LastErrorMessage());
+  }
+  if (!failure.empty()) winfs::DeleteFile(file.temporary);
+  return failure;
+}
+
+// One flush stores the whole batch, through the file opened first: the host reports to it
+// every write-back failure of the volume since, which then fails each file of the batch.
+void StoreBatch(Batch& batch) {
+  if (batch.files.empty()) return;
+  const bool stored = winfs::FileFlushVolume(batch.files.front().wav);
+  const std::string reason = stored ? std::string() : winfs::LastErrorMessage();
+  auto file = batch.files.begin();
+  for (Outcome& outcome : batch.outcomes) {
+    if (outcome.failure.empty()) outcome.failure = Finish(*file++, stored, reason);
+  }
+  batch.files.clear();
+  batch.pending_keys.clear();
+}
+
+// Empty when the file was converted and waits in the batch, else why not. A pipe or a device
+// has no size to put in the header and may never end.
+std::string ConvertOne(const Export& job, Batch& batch) {
   int32_t recording = winfs::FileOpen(job.source, winfs::fmOpenRead | winfs::fmShareDenyNone);
   if (recording <= 0) return "cannot open: " + winfs::LastErrorMessage();
   std::string failure = (winfs::GetFileType(recording) == winfs::kFileTypeDisk)
-                            ? ExportOpenRecording(recording, job)
+                            ? ExportOpenRecording(recording, job, batch)
                             : "not a regular file";
   CloseIfOpen(recording);
   return failure;
@@ -171,6 +215,19 @@ int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& output, std
   }
   int result = 0;
   std::map<std::string, std::string> exported_from;
+  Batch batch;
+  auto settle = [&] {
+    StoreBatch(batch);
+    for (const Outcome& outcome : batch.outcomes) {
+      if (outcome.failure.empty()) {
+        exported_from.emplace(outcome.key, outcome.given);
+        continue;
+      }
+      errors << "rec2wav: " << outcome.given << ": " << outcome.failure << "\n";
+      result = 1;
+    }
+    batch.outcomes.clear();
+  };
   for (const std::string& given : command->sources) {
     Export job = ExportOf(*command, given);
     if (command->list) {
@@ -178,17 +235,18 @@ int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& output, std
       if (!line.empty()) output << line << "\n";
     }
     std::string key = SameFileKey(job.target);
+    // Whether an earlier export of the name succeeded is known once it is stored.
+    if (batch.pending_keys.count(key)) settle();
     auto earlier = exported_from.find(key);
     std::string failure =
         earlier != exported_from.end()
             ? job.target_given + " was already exported from " + earlier->second + "; not replaced"
-            : ConvertOne(job);
-    if (failure.empty()) exported_from.emplace(key, given);
-    if (!failure.empty()) {
-      errors << "rec2wav: " << given << ": " << failure << "\n";
-      result = 1;
-    }
+            : ConvertOne(job, batch);
+    if (failure.empty()) batch.pending_keys.insert(key);
+    batch.outcomes.push_back({given, key, failure});
+    if (batch.files.size() >= kBatchFiles) settle();
   }
+  settle();
   return result;
 }
 

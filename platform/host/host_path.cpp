@@ -56,10 +56,13 @@ FolderKind KindOf(const std::string& folder) {
   return {fat ? kTrustAfterOnFatNs : kTrustAfterNs, !remote};
 }
 
-// What changes an entry's name, size, times or attributes, and what ends the watch itself.
+// What changes the names of a folder, and what ends the watch itself. Writes and attributes
+// are not asked of the folder, where every block written to any of its files would send one.
 constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                    IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF |
-                                    IN_ONLYDIR;
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What changes a kept entry's size, times, attributes or links; once, as the first change
+// drops what was kept of it.
+constexpr uint32_t kEntryEvents = IN_MODIFY | IN_ATTRIB | IN_ONESHOT | IN_DONT_FOLLOW;
 constexpr uint32_t kWatchEnds = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 // Folders remembered at most; past that the cache starts afresh.
@@ -91,9 +94,13 @@ int64_t MonotonicNs() {
 }
 
 // One spelling of each folder's path for the listings, as the owner's changes name it.
-std::string WithoutTrailingSlash(const std::string& folder) {
+// `spare` holds it where it is not the path as given, which it mostly is: a lookup on every pass
+// of a main loop then copies no path.
+const std::string& WithoutTrailingSlash(const std::string& folder, std::string& spare) {
+  if (folder.size() <= 1 || folder.back() != '/') return folder;
   size_t end = folder.find_last_not_of('/');
-  return end == std::string::npos ? folder.substr(0, 1) : folder.substr(0, end + 1);
+  spare = end == std::string::npos ? folder.substr(0, 1) : folder.substr(0, end + 1);
+  return spare;
 }
 
 std::pair<std::string, std::string> SplitFolder(const std::string& host_path) {
@@ -291,9 +298,43 @@ void FolderCache::Unwatch(const std::string& folder, Listing& listing) {
   listing.watch = -1;
 }
 
+void FolderCache::Keep(const std::string& folder, Listing& listing, const std::string& name,
+                       const DosEntryInfo& info, int watch) {
+  listing.info_by_name.emplace(name, KeptEntry{info, watch});
+  entries_by_watch_[watch].emplace_back(folder, name);
+}
+
+void FolderCache::ForgetEntry(const std::string& folder, Listing& listing,
+                              const std::string& name) {
+  auto kept = listing.info_by_name.find(name);
+  if (kept == listing.info_by_name.end()) return;
+  int watch = kept->second.watch;
+  listing.info_by_name.erase(kept);
+  auto users = entries_by_watch_.find(watch);
+  if (users == entries_by_watch_.end()) return;
+  std::erase(users->second, std::pair(folder, name));
+  ReleaseEntryWatch(watch);
+}
+
+void FolderCache::ForgetEntries(const std::string& folder, Listing& listing) {
+  while (!listing.info_by_name.empty()) {
+    const std::string name = listing.info_by_name.begin()->first;
+    ForgetEntry(folder, listing, name);
+  }
+}
+
+// Ends an entry watch that no kept entry needs any more.
+void FolderCache::ReleaseEntryWatch(int watch) {
+  auto users = entries_by_watch_.find(watch);
+  if (users != entries_by_watch_.end() && !users->second.empty()) return;
+  if (users != entries_by_watch_.end()) entries_by_watch_.erase(users);
+  inotify_rm_watch(events_fd_, watch);
+}
+
 void FolderCache::Drop(const std::string& folder) {
   auto it = listings_.find(folder);
   if (it == listings_.end()) return;
+  ForgetEntries(folder, it->second);
   Unwatch(folder, it->second);
   listings_.erase(it);
 }
@@ -334,6 +375,7 @@ void FolderCache::ApplyEvent(const inotify_event& event) {
     for (auto& [folder, listing] : listings_) listing.stale = true;
     return;
   }
+  if (ApplyEntryEvent(event)) return;
   auto users = folders_by_watch_.find(event.wd);
   if (users == folders_by_watch_.end()) return;
   const std::vector<std::string> folders = users->second;
@@ -348,7 +390,7 @@ void FolderCache::ApplyEvent(const inotify_event& event) {
     }
     if (event.len == 0) continue;
     std::string name = event.name;
-    listing.info_by_name.erase(name);
+    ForgetEntry(folder, listing, name);
     if (event.mask & (IN_CREATE | IN_MOVED_TO))
       listing.case_variants |= AddName(listing.by_lower_name, name);
     if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
@@ -360,6 +402,20 @@ void FolderCache::ApplyEvent(const inotify_event& event) {
       }
     }
   }
+}
+
+// A kept entry changed, or its watch ended: what was kept of it is read again when next asked.
+bool FolderCache::ApplyEntryEvent(const inotify_event& event) {
+  auto users = entries_by_watch_.find(event.wd);
+  if (users == entries_by_watch_.end()) return false;
+  // The watch was one-shot: the kernel has ended it already.
+  const auto entries = std::move(users->second);
+  entries_by_watch_.erase(users);
+  for (const auto& [folder, name] : entries) {
+    auto found = listings_.find(folder);
+    if (found != listings_.end()) found->second.info_by_name.erase(name);
+  }
+  return true;
 }
 
 FolderCache::Listing* FolderCache::Known(const std::string& folder) {
@@ -380,6 +436,7 @@ FolderCache::Listing* FolderCache::Relist(const std::string& folder, Listing* li
   } else {
     Unwatch(folder, *listing);
   }
+  ForgetEntries(folder, *listing);
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   ++listings_read_;
@@ -387,7 +444,6 @@ FolderCache::Listing* FolderCache::Relist(const std::string& folder, Listing* li
     Drop(folder);
     return nullptr;
   }
-  listing->info_by_name.clear();
   listing->stale = false;
   listing->device = st.st_dev;
   listing->inode = st.st_ino;
@@ -397,7 +453,8 @@ FolderCache::Listing* FolderCache::Relist(const std::string& folder, Listing* li
 }
 
 FolderCache::Listing* FolderCache::Current(const std::string& folder_given) {
-  const std::string folder = WithoutTrailingSlash(folder_given);
+  std::string spare;
+  const std::string& folder = WithoutTrailingSlash(folder_given, spare);
   ReadEvents();
   int64_t now_ns = MonotonicNs();
   auto it = listings_.find(folder);
@@ -430,18 +487,26 @@ FolderCache::Lookup FolderCache::FindEntry(const std::string& folder, std::strin
 
 std::optional<DosEntryInfo> FolderCache::EntryInfo(const std::string& folder_given,
                                                    const std::string& name) {
-  const std::string folder = WithoutTrailingSlash(folder_given);
+  std::string spare;
+  const std::string& folder = WithoutTrailingSlash(folder_given, spare);
   ReadEvents();
   std::string host_path = Join(folder, name);
   Listing* listing = Known(folder);
   if (!listing || listing->watch < 0) return DosEntryInfoOf(host_path);
   auto kept = listing->info_by_name.find(name);
-  if (kept != listing->info_by_name.end()) return kept->second;
-  std::optional<DosEntryInfo> info = DosEntryInfoOf(host_path);
-  // A link's target may change where no watch of ours sees it.
+  if (kept != listing->info_by_name.end()) return kept->second.info;
+  // Only files are kept: a link's target may change where no watch of ours sees it, and a
+  // folder's own watch, if it has one, must stay as it is.
   struct stat st;
-  if (info && lstat(host_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    listing->info_by_name.emplace(name, *info);
+  if (lstat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DosEntryInfoOf(host_path);
+  // Watched before it is read, so that a change while it is read is not missed.
+  int watch = inotify_add_watch(events_fd_, host_path.c_str(), kEntryEvents);
+  std::optional<DosEntryInfo> info = DosEntryInfoOf(host_path);
+  if (watch < 0) return info;
+  if (info) {
+    Keep(folder, *listing, name, *info, watch);
+  } else {
+    ReleaseEntryWatch(watch);
   }
   return info;
 }
@@ -451,7 +516,7 @@ void FolderCache::Added(const std::string& host_path) {
   Listing* listing = Known(folder);
   if (!listing) return;
   if (listing->watch < 0) return Drop(folder);
-  listing->info_by_name.erase(name);
+  ForgetEntry(folder, *listing, name);
   listing->case_variants |= AddName(listing->by_lower_name, name);
 }
 
@@ -460,7 +525,7 @@ void FolderCache::Removed(const std::string& host_path) {
   Listing* listing = Known(folder);
   if (!listing) return;
   if (listing->watch < 0) return Drop(folder);
-  listing->info_by_name.erase(name);
+  ForgetEntry(folder, *listing, name);
   auto it = listing->by_lower_name.find(Lowered(name));
   if (it == listing->by_lower_name.end() || it->second != name) return;
   listing->by_lower_name.erase(it);
@@ -469,7 +534,7 @@ void FolderCache::Removed(const std::string& host_path) {
 
 void FolderCache::Changed(const std::string& host_path) {
   auto [folder, name] = SplitFolder(host_path);
-  if (Listing* listing = Known(folder)) listing->info_by_name.erase(name);
+  if (Listing* listing = Known(folder)) ForgetEntry(folder, *listing, name);
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name) {

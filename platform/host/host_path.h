@@ -36,9 +36,11 @@ struct Resolution {
 // Remembers the names in folders it has listed, so that a lookup that misses the exact name
 // costs one look at the folder instead of a listing. Two ways of noticing what others change:
 //
-// - kEvents: the host's change notifications for the folder (inotify) keep the listing, and the
-//   entries looked at, up to date as others create, delete, rename, write or re-attribute
-//   entries, and the cache's owner reports its own changes; the folder is listed once. Folders
+// - kEvents: the host's change notifications for the folder (inotify) keep the listing up to
+//   date as others create, delete or rename entries, and those of each entry kept (EntryInfo)
+//   tell when it is written or re-attributed; writes to the other files of the folder tell the
+//   cache nothing, so that a program writing its files block by block does not wake it. The
+//   cache's owner reports its own changes; the folder is listed once. Folders
 //   whose file system is served from another machine, where changes made there send no
 //   notification, fall back on times as below.
 // - kFolderTimes: a listing is trusted only while the folder's modification time is the one it
@@ -82,6 +84,10 @@ class FolderCache {
   bool AsksOnlyWhenNotified() const { return signal_ != nullptr; }
 
  private:
+  struct KeptEntry {
+    DosEntryInfo info;
+    int watch = -1;  // the entry's own notification watch, which ends with its first change
+  };
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
@@ -92,7 +98,7 @@ class FolderCache {
     int watch = -1;              // its notification watch; -1 when its times are the check
     int64_t checked_ns = 0;      // monotonic host time of the last look at the folder
     std::unordered_map<std::string, std::string> by_lower_name;  // lower case -> real name
-    std::unordered_map<std::string, DosEntryInfo> info_by_name;  // real name -> entry
+    std::unordered_map<std::string, KeptEntry> info_by_name;     // real name -> entry
   };
   Listing* Current(const std::string& folder);
   Listing* Relist(const std::string& folder, Listing* listing, const struct stat& st);
@@ -102,6 +108,12 @@ class FolderCache {
   void ReadEvents();
   void DrainEvents();
   void ApplyEvent(const struct inotify_event& event);
+  bool ApplyEntryEvent(const struct inotify_event& event);
+  void Keep(const std::string& folder, Listing& listing, const std::string& name,
+            const DosEntryInfo& info, int watch);
+  void ForgetEntry(const std::string& folder, Listing& listing, const std::string& name);
+  void ForgetEntries(const std::string& folder, Listing& listing);
+  void ReleaseEntryWatch(int watch);
   Listing* Known(const std::string& folder);
 
   int64_t recheck_after_ns_;
@@ -110,6 +122,8 @@ class FolderCache {
   int events_fd_ = -1;  // the inotify instance, -1 with times as the check
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<int, std::vector<std::string>> folders_by_watch_;
+  // The entries kept under each entry watch, by folder and real name (links share one).
+  std::unordered_map<int, std::vector<std::pair<std::string, std::string>>> entries_by_watch_;
   std::unique_ptr<ChangeSignal> signal_;  // null: the queue is read on every lookup
 };
 

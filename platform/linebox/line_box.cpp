@@ -28,6 +28,13 @@ std::vector<uint8_t> RandomTable(uint32_t seed, int low, int high) {
   return table;
 }
 
+// The samples of one line that a frame carries, in the order they are sent.
+void KeepSent(uint32_t due, const uint8_t* samples, std::vector<uint8_t>& sent) {
+  for (int j = 0; j < kSamplesPerLinePerFrame; ++j) {
+    if (due & (1u << j)) sent.push_back(samples[j]);
+  }
+}
+
 }  // namespace
 
 LineBox::LineBox(pc::Machine& machine, BoxProgram program)
@@ -171,17 +178,19 @@ void LineBox::BuildFrame(int64_t k, bool record) {
   std::memset(frame, kSyncByte, kSyncBytes);
   std::memcpy(frame + kSyncBytes, TableRun(filler_, k), kDataBytes);
   source_->TakeFrame(k, frame_samples_);
+  const bool keep = record && recording_;
   for (int line = 0; line < kLines; ++line) {
     const uint32_t due = frame_samples_[line].due;
     if (due == 0) continue;
     const uint8_t* samples = frame_samples_[line].samples.data();
-    for (int j = 0; j < kSamplesPerLinePerFrame; ++j) {
+    // Sample j of the line goes into pair j * kLines + line.
+    uint8_t* pair = frame + kSyncBytes + 2 * line;
+    for (int j = 0; j < kSamplesPerLinePerFrame; ++j, pair += 2 * kLines) {
       if (!(due & (1u << j))) continue;
-      uint8_t* pair = frame + kSyncBytes + 2 * (j * kLines + line);
       pair[0] = uint8_t(line);
       pair[1] = samples[j];
-      if (record && recording_) sent_[line].push_back(samples[j]);
     }
+    if (keep) KeepSent(due, samples, sent_[line]);
   }
 }
 

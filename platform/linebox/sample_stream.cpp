@@ -56,14 +56,21 @@ void SampleStream::Generate(uint8_t* out, int count) {
       std::fill(out + from_file, out + count, kQuietLevel);
       break;
     }
+    // The state is worked on in a local: a byte written through `out` may, for all the compiler
+    // knows, be part of this object, and would make it store and load the state per sample.
     case Source::Kind::kTone: {
       const SineTable& sine = Sine();
-      for (int i = 0; i < count; ++i, phase_ += phase_step_) out[i] = sine.At(phase_);
+      uint32_t phase = phase_;
+      for (int i = 0; i < count; ++i, phase += phase_step_) out[i] = sine.At(phase);
+      phase_ = phase;
       break;
     }
-    case Source::Kind::kNoise:
-      for (int i = 0; i < count; ++i) out[i] = uint8_t(random_.Next() >> 24);
+    case Source::Kind::kNoise: {
+      Random random = random_;
+      for (int i = 0; i < count; ++i) out[i] = uint8_t(random.Next() >> 24);
+      random_ = random;
       break;
+    }
     case Source::Kind::kQuiet:
       std::fill(out, out + count, kQuietLevel);
       break;

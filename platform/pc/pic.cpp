@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 namespace {
 
@@ -34,14 +36,14 @@ void Pic::SetMasks(uint8_t master, uint8_t slave) {
   Update();
 }
 
+// The first line, in priority order, that is requesting or in service decides: a request
+// there interrupts, a line in service (of equal or higher priority) holds all below it back.
 int Pic::Deliverable(const Chip& chip, uint8_t extra_requests) {
   uint8_t requests = uint8_t((chip.irr | extra_requests) & ~chip.imr);
-  for (int line = 0; line < 8; ++line) {
-    uint8_t bit = uint8_t(1u << line);
-    if (chip.isr & bit) return -1;  // a line of equal or higher priority is in service
-    if (requests & bit) return line;
-  }
-  return -1;
+  uint8_t either = requests | chip.isr;
+  if (either == 0) return -1;
+  int line = std::countr_zero(either);
+  return (chip.isr >> line) & 1 ? -1 : line;
 }
 
 bool Pic::SlaveRequesting() const { return Deliverable(chips_[1], 0) >= 0; }

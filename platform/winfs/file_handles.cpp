@@ -173,10 +173,16 @@ int WindowsFileSystem::GetFileType(int handle) {
   return kFileTypeUnknown;
 }
 
-bool WindowsFileSystem::FileFlush(int handle) {
+bool WindowsFileSystem::FileFlush(int handle) { return Store(handle, &fsync); }
+
+// The host reports a write-back failure of the volume to every descriptor opened before it.
+bool WindowsFileSystem::FileFlushVolume(int handle) { return Store(handle, &syncfs); }
+
+bool WindowsFileSystem::Store(int handle, int (*store)(int descriptor)) {
   auto it = open_files_.find(handle);
   if (it == open_files_.end()) return Fail(kErrorInvalidHandle);
-  if (fsync(it->second) != 0) return FailHost(errno);
+  ++flushes_asked_;
+  if (store(it->second) != 0) return FailHost(errno);
   return true;
 }
 

@@ -120,6 +120,11 @@ class WindowsFileSystem {
   int64_t GetFileSize(int handle);
   int GetFileType(int handle);  // kFileTypeDisk only for a regular file
   bool FileFlush(int handle);   // true once what was written is on the disk
+  // True once what was written to any file of the handle's volume since the handle was opened
+  // is on the disk: one request, where a flush per file would wait for the disk once per file.
+  bool FileFlushVolume(int handle);
+  // How many times the disk was asked to store what was written (either flush above).
+  int FlushesAsked() const { return flushes_asked_; }
   // False when the file could not be closed cleanly: what was written may not all be stored.
   bool FileClose(int handle);
 
@@ -149,6 +154,8 @@ class WindowsFileSystem {
   // host's usual one for `error`.
   bool Fail(int error, int host_errno = 0) const;
   bool FailHost(int host_errno) const;
+  // Asks the disk to store what was written, the way `store` asks it of the handle's descriptor.
+  bool Store(int handle, int (*store)(int descriptor));
   int Adopt(int descriptor);
   int FindMatching(TSearchRec& record, bool first);
 
@@ -159,6 +166,7 @@ class WindowsFileSystem {
   std::map<int, int> open_files_;  // handle -> host descriptor
   int next_handle_ = 4;
   int next_temporary_ = 0;
+  int flushes_asked_ = 0;
   mutable int last_error_ = 0;
   mutable int last_errno_ = 0;
   int file_mode_ = 2;

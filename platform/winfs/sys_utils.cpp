@@ -74,6 +74,7 @@ int64_t FileSeek(int handle, int64_t offset, int origin) {
 int64_t GetFileSize(int handle) { return Selected().GetFileSize(handle); }
 int GetFileType(int handle) { return Selected().GetFileType(handle); }
 bool FileFlush(int handle) { return Selected().FileFlush(handle); }
+bool FileFlushVolume(int handle) { return Selected().FileFlushVolume(handle); }
 bool FileClose(int handle) { return Selected().FileClose(handle); }
 int FileCreateTemporary(const std::string& name, std::string& temporary) {
   return Selected().FileCreateTemporary(name, temporary);

@@ -55,6 +55,7 @@ int64_t FileSeek(int handle, int64_t offset, int origin);
 int64_t GetFileSize(int handle);
 int GetFileType(int handle);
 bool FileFlush(int handle);
+bool FileFlushVolume(int handle);
 bool FileClose(int handle);
 int FileCreateTemporary(const std::string& name, std::string& temporary);
 bool MoveFileReplacing(const std::string& from, const std::string& to);

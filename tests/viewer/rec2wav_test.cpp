@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/winfs/sys_utils.h"
 #include "tests/platform/winfs/file_size_limit.h"
 #include "tests/viewer/voice_fixture.h"
 #include "viewer/conversion.h"
@@ -121,6 +122,26 @@ TEST_F(Rec2WavCommand, AFullDiskFailsTheFileAndLeavesNoPartialWav) {
       << "no partial export and no temporary file are left";
   EXPECT_TRUE(TextOf(StartFolder() / "out" / "OLD.1.wav") == "earlier")
       << "an export of an earlier run stays as it was";
+}
+
+// Waiting for the disk once per file made an export of 100,000 recordings take minutes: the
+// files of a run are stored together, each taking its name only once the flush that stored
+// it succeeded, and a run ends with nothing under a temporary name.
+TEST_F(Rec2WavCommand, StoresTheExportsOfARunTogetherBeforeTheyTakeTheirNames) {
+  std::vector<std::string> arguments = {"-o", "out"};
+  std::set<std::string> expected;
+  for (int i = 0; i < 5; ++i) {
+    std::string name = "R" + std::to_string(i) + ".1";
+    WriteBytes(StartFolder() / name, RecorderFile({uint8_t(0x40 + 2 * i)}));
+    arguments.push_back(name);
+    expected.insert(name + ".wav");
+  }
+  fs::create_directories(StartFolder() / "out");
+  const int flushes = winfs::Selected().FlushesAsked();
+  ASSERT_EQ(Run(arguments), 0) << errors_.str();
+  EXPECT_EQ(winfs::Selected().FlushesAsked() - flushes, 1);
+  EXPECT_EQ(NamesIn(StartFolder() / "out"), expected);
+  EXPECT_EQ(ReadBytes(StartFolder() / "out" / "R3.1.wav"), WavOf({0x46}));
 }
 
 TEST_F(Rec2WavCommand, ReplacesALinkInTheOutputFolderInsteadOfWritingThroughIt) {

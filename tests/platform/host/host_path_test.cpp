@@ -259,6 +259,35 @@ TEST(HostPathTest, FolderCacheReadsTheNotificationsOnlyWhenOneCame) {
   EXPECT_EQ(quiet_passes(1000), 0);
 }
 
+// The recorder writes its recordings block by block into folders the cache keeps: writes to
+// files whose entries nobody asked for must not wake the cache, while a write to the one entry
+// it keeps is still seen at the next look.
+TEST(HostPathTest, FolderCacheIsNotWokenByWritesToEntriesItDoesNotKeep) {
+  test_support::TempFolder temp;
+  std::string folder = temp / "calls";
+  temp.Write("calls/11$$.DAT", "abc");
+  std::string recording = temp.Write("calls/A0000001.1");
+  SetModified(folder, 978307200);
+  host::FolderCache cache(kHourNs);
+  if (!cache.AsksOnlyWhenNotified()) GTEST_SKIP() << "the host posts no word of notifications";
+  std::string found;
+  ASSERT_EQ(cache.FindEntry(folder, "11$$.DAT", found), host::FolderCache::Lookup::kFound);
+  ASSERT_EQ(cache.EntryInfo(folder, found)->size_bytes, 3u);
+  int fd = open(recording.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int reads = cache.QueueReads();
+  for (int block = 0; block < 100; ++block) {
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    cache.FindEntry(folder, "11$$.DAT", found);
+    cache.EntryInfo(folder, found);
+  }
+  close(fd);
+  EXPECT_EQ(cache.QueueReads() - reads, 0);
+  temp.Write("calls/11$$.DAT", "abcdef");
+  ASSERT_EQ(cache.FindEntry(folder, "11$$.DAT", found), host::FolderCache::Lookup::kFound);
+  EXPECT_EQ(cache.EntryInfo(folder, found)->size_bytes, 6u);
+}
+
 bool XattrsWork(const test_support::TempFolder& temp) {
   std::string probe = temp.Write("xattr-probe");
   return setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
