@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "platform/linebox/private/line_resampler.h"
@@ -16,9 +17,14 @@ namespace {
 constexpr double kReserveS = 0.04;
 // The DC blocker's corner, far below the telephone band's 300 Hz.
 constexpr double kDcCornerHz = 20;
-// Ratio steering: the trim follows the input buffer's fill, averaged over a fifth of a second
-// of frames, and stays within what crystals differ by.
-constexpr double kFillAveraging = 0.01;
+// Ratio steering: the trim follows the lowest fill of the input buffer in each window of frames,
+// averaged over a few windows, and stays within what crystals differ by. Live, the emulated PC
+// runs up to a tenth of a second at a time and then waits for the wall clock, so the frames of
+// a turn come at once and the fill rises and falls by a turn's input: its average says more of
+// the turns than of the crystal, and its lowest point is what must not run out. A window is
+// longer than a turn.
+constexpr int kSteeringWindowFrames = 128;
+constexpr double kFillAveraging = 0.25;
 constexpr double kSteeringGain = 0.01;
 constexpr double kLargestTrim = 0.002;
 constexpr int kReadChunkFrames = 1024;
@@ -60,18 +66,30 @@ void CaptureLines::Open(int64_t sample) {
     return;
   }
   ++counts_.opens;
+  fed_at_sample_ = sample;
+  fed_since_open_ = false;
   overruns_before_ = counts_.overruns;
   resampler_ = std::make_unique<LineResampler>(device_->RateHz(), int(lines_.size()));
   scratch_.resize(size_t(kReadChunkFrames) * size_t(device_->Channels()));
   const bool paced = device_->PendingFrames().has_value();
   reserve_frames_ = paced ? int64_t(std::lround(kReserveS * device_->RateHz())) : 0;
-  primed_ = !paced;
-  average_ahead_ = double(reserve_frames_);
+  Prime(sample);
+  average_lowest_ = double(reserve_frames_);
+  window_lowest_ = INT64_MAX;
+  window_frames_ = 0;
   trim_ = 0;
   for (Line& line : lines_) {
     line.vox.Reset();
     std::fill(line.delay.begin(), line.delay.end(), kQuietLevel);
   }
+}
+
+// The lines wait for the reserve's worth of time while the input comes in, not only until the
+// reserve is in hand: where the frames come in bursts, the burst that brings the reserve is also
+// what the frames after it take, and the fill would run out at its end.
+void CaptureLines::Prime(int64_t sample) {
+  primed_ = reserve_frames_ == 0;
+  primed_at_sample_ = sample + int64_t(std::lround(kReserveS * kSampleRateHz));
 }
 
 void CaptureLines::Fail(int64_t sample, const std::string& fault) {
@@ -89,12 +107,15 @@ void CaptureLines::TakeFrame(int64_t k, FrameSamples& lines) {
   if (!device_ && sample >= retry_at_sample_) Open(sample);
   if (!device_ || !ReadInput(kSamplesPerLinePerFrame, sample)) return;
   if (!primed_) {
-    if (resampler_->FramesAhead() < reserve_frames_) return;
+    if (sample < primed_at_sample_ || resampler_->FramesAhead() < reserve_frames_) return;
     primed_ = true;
   }
   for (int j = 0; j < kSamplesPerLinePerFrame; ++j) {
     if (resampler_->FramesMissing(1) > 0) {
       counts_.gap_samples += uint64_t(kSamplesPerLinePerFrame - j);
+      // The input ran out: the reserve is gathered again before the lines go on, so that one
+      // gap is not followed by a gap at every low point of the fill.
+      Prime(sample);
       break;
     }
     ProduceSample(j, lines);
@@ -123,6 +144,13 @@ bool CaptureLines::ReadInput(int outputs, int64_t sample) {
   }
   counts_.overruns = overruns_before_ + device_->Overruns();
   counts_.most_ahead = std::max(counts_.most_ahead, resampler_->FramesAhead());
+  if (resampler_->FramesMissing(outputs) == 0) {
+    fed_at_sample_ = sample;
+    fed_since_open_ = true;
+  } else if (sample - fed_at_sample_ >= (fed_since_open_ ? kStallSamples : kFirstInputSamples)) {
+    Fail(sample, fed_since_open_ ? "has stopped delivering samples" : "delivers no samples");
+    return false;
+  }
   return true;
 }
 
@@ -130,8 +158,12 @@ bool CaptureLines::ReadInput(int outputs, int64_t sample) {
 // conversion takes a little more input per sample until the fill is back.
 void CaptureLines::Steer() {
   if (reserve_frames_ == 0) return;
-  average_ahead_ += (double(resampler_->FramesAhead()) - average_ahead_) * kFillAveraging;
-  double error = (average_ahead_ - double(reserve_frames_)) / double(reserve_frames_);
+  window_lowest_ = std::min(window_lowest_, resampler_->FramesAhead());
+  if (++window_frames_ < kSteeringWindowFrames) return;
+  average_lowest_ += (double(window_lowest_) - average_lowest_) * kFillAveraging;
+  window_lowest_ = INT64_MAX;
+  window_frames_ = 0;
+  double error = (average_lowest_ - double(reserve_frames_)) / double(reserve_frames_);
   trim_ = std::clamp(kSteeringGain * error, -kLargestTrim, kLargestTrim);
   resampler_->SetTrim(trim_);
 }

@@ -31,6 +31,11 @@ struct CaptureCounts {
 class CaptureLines : public LineSource {
  public:
   static constexpr int64_t kReopenPeriodSamples = 3 * kSampleRateHz;
+  // A device that has left the lines without input this long is taken for failed, even when
+  // each of its errors was one that recovery cures (an overrun at every read). A sound server
+  // may take a second or more to deliver the first input of a stream; that wait is longer.
+  static constexpr int64_t kStallSamples = 2 * kSampleRateHz;
+  static constexpr int64_t kFirstInputSamples = 5 * kSampleRateHz;
 
   // `capture` has been through ResolveCapture.
   explicit CaptureLines(const CaptureSettings& capture);
@@ -64,6 +69,7 @@ class CaptureLines : public LineSource {
   };
 
   void Open(int64_t sample);
+  void Prime(int64_t sample);
   void Fail(int64_t sample, const std::string& fault);
   bool ReadInput(int outputs, int64_t sample);
   void Steer();
@@ -78,9 +84,14 @@ class CaptureLines : public LineSource {
   std::vector<float> produced_;
   int64_t reserve_frames_ = 0;  // input held back against the device's bursts (paced devices)
   bool primed_ = false;
-  double average_ahead_ = 0;
+  int64_t primed_at_sample_ = 0;  // the lines go on no sooner than this
+  double average_lowest_ = 0;     // input frames in hand at the low point of a window, averaged
+  int64_t window_lowest_ = 0;
+  int window_frames_ = 0;
   double trim_ = 0;
   int64_t retry_at_sample_ = 0;
+  int64_t fed_at_sample_ = 0;  // the lines last had all the input they needed
+  bool fed_since_open_ = false;
   uint64_t overruns_before_ = 0;
   std::string fault_;
   CaptureCounts counts_;

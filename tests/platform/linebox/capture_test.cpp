@@ -3,7 +3,10 @@
 // lines send, a device that fails and comes back, a device whose crystal runs 300 ppm fast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/linebox/capture_lines.h"
@@ -196,6 +199,75 @@ TEST(CaptureDrift, ThreeHundredPpmForAnHourNeitherOverrunsNorStarves) {
   // Every frame the device made was converted, but what is in hand: none was dropped.
   const double converted_s = double(sent) / kLineRate;
   EXPECT_NEAR(converted_s, 3600 - 0.04 - 0.07, 0.05);  // the reserve, the VOX's decision delay
+}
+
+// The capture source alone, started on a two-channel device paced by `now_ns`.
+struct PacedLines {
+  PacedLines(double true_rate_hz, std::function<int64_t()> clock_ns) {
+    FakeCapturePlan plan;
+    plan.channels = 2;
+    plan.true_rate_hz = true_rate_hz;
+    plan.clock_ns = std::move(clock_ns);
+    capture.open = FakeOpener(plan, log);
+    std::string error;
+    EXPECT_TRUE(linebox::ResolveCapture(capture, error)) << error;
+    lines = std::make_unique<linebox::CaptureLines>(capture);
+    lines->Start();
+  }
+  FakeCaptureLog log;
+  linebox::CaptureSettings capture;
+  std::unique_ptr<linebox::CaptureLines> lines;
+  linebox::FrameSamples frame;
+};
+
+// Live, the emulated PC runs a tenth of a second at a time and then waits for the wall clock:
+// the box's frames come in bursts, each finding a tenth of a second of input waiting. The
+// conversion still follows the card's crystal, and the lines never wait for input.
+TEST(CaptureDrift, FramesInBurstsOfATenthOfASecondFollowTheCrystalWithoutGaps) {
+  constexpr int64_t kTurnNs = 100'000'000;
+  for (double ppm : {-300.0, 0.0, 300.0}) {
+    SCOPED_TRACE(std::to_string(ppm) + " ppm");
+    int64_t now_ns = 0;
+    PacedLines paced(8000 * (1 + ppm * 1e-6), [&now_ns] { return now_ns; });
+    linebox::CaptureLines& lines = *paced.lines;
+    const int64_t frames = int64_t(600 * kLineRate / linebox::kSamplesPerLinePerFrame);
+    for (int64_t k = 0; k < frames; ++k) {
+      now_ns = (linebox::FrameOffsetNs(k) / kTurnNs + 1) * kTurnNs;  // the turn's end
+      lines.TakeFrame(k, paced.frame);
+    }
+    EXPECT_EQ(paced.log.overruns, 0u);
+    EXPECT_EQ(lines.Counts().gap_samples, 0u);
+    EXPECT_NEAR(lines.Trim(), ppm * 1e-6, 60e-6);
+  }
+}
+
+// A paced device whose clock stands still delivers nothing, with no error to tell of it: the
+// first input of a stream may take a while (a sound server starting its stream), a stream that
+// stops after it has run is a device that has failed.
+TEST(CaptureStall, AStreamSlowToStartIsWaitedForOneThatStopsHasFailed) {
+  struct Row {
+    double starts_s, stops_s;
+    uint64_t failures;
+  };
+  for (const Row& row : {Row{1.5, 1e9, 0}, Row{0, 3, 1}}) {
+    SCOPED_TRACE(row.starts_s);
+    int64_t now_ns = 0;
+    PacedLines paced(8000, [&now_ns, row] {
+      return std::clamp<int64_t>(now_ns - int64_t(row.starts_s * 1e9), 0,
+                                 int64_t(row.stops_s * 1e9));
+    });
+    linebox::CaptureLines& lines = *paced.lines;
+    double failed_s = -1;
+    for (int64_t k = 0; k < int64_t(6 * kLineRate / linebox::kSamplesPerLinePerFrame); ++k) {
+      now_ns = linebox::FrameOffsetNs(k);
+      lines.TakeFrame(k, paced.frame);
+      if (!lines.Working() && failed_s < 0) failed_s = now_ns / 1e9;
+    }
+    EXPECT_EQ(lines.Counts().failures, row.failures);
+    if (row.failures > 0) {
+      EXPECT_NEAR(failed_s, row.stops_s + 2, 0.05);
+    }
+  }
 }
 
 }  // namespace

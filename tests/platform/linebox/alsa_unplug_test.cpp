@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// The recorder on a sound card that is pulled out in the middle of a call, through the real ALSA
+// library: a test PCM of our own (alsa_fail_plugin.cpp) plays a tone on line 1 and then fails
+// as a card that is gone does, or overruns at every read. The alarm sounds, the call is closed
+// with what was captured, and once the card is plugged in again the box reopens it and the next
+// call records. A short storm of overruns is ridden out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "common/recording_format.h"
+#include "common/recording_name.h"
+#include "platform/computer/dos_computer.h"
+#include "platform/computer/settings.h"
+#include "platform/linebox/capture_lines.h"
+#include "platform/linebox/line_box.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pit.h"
+#include "recorder/linerec.h"
+#include "tests/support/temp_folder.h"
+
+namespace alsa_unplug_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kLineRate = 7860;
+constexpr double kTickSeconds = 65536.0 / 1193182.0;
+constexpr double kToneS = 1;  // into each stream
+constexpr double kPullS = 5;
+constexpr double kRunS = 20;
+// The box's capture source gives up on a card that delivers nothing for this long.
+constexpr double kStallS = 2;
+
+struct Unplug {
+  const char* error;
+  int storm_overruns;  // 0: the card is gone until it is plugged in again
+  bool card_fails;
+  const char* name;
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class PulledCard : public ::testing::TestWithParam<Unplug> {
+ protected:
+  ~PulledCard() override { unsetenv("ALSA_CONFIG_PATH"); }
+
+  void PlugIn(long long pull_after_frames) {
+    folder_.Write("plug", std::to_string(pull_after_frames) + "\n");
+  }
+
+  std::optional<computer::Settings> Settings() {
+    const std::string config = std::string("pcm_type.linefail { lib \"") + LINEFAIL_PLUGIN +
+                               "\" }\npcm.card {\n type linefail\n plug \"" + folder_ / "plug" +
+                               "\"\n error \"" + GetParam().error + "\"\n storm " +
+                               std::to_string(GetParam().storm_overruns) + "\n tone_from " +
+                               std::to_string(int(kToneS * 8000)) + "\n}\n";
+    setenv("ALSA_CONFIG_PATH", folder_.Write("asound.conf", config).c_str(), 1);
+    fs::create_directories(folder_ / "c");
+    environment_ = {{"PC_DRIVES", "C=" + folder_ / "c"},
+                    {"PC_SPEED", "max"},
+                    {"PC_CLOCK", "2005-03-07T09:04:00"},
+                    {"PC_SCREEN", "none"},
+                    {"PC_KEYS", std::to_string(int(kRunS)) + " 5837<Enter>"},
+                    {"LINEBOX", "alsa:card"}};
+    std::string error;
+    auto settings = computer::LoadSettings(
+        [this](const char* name) -> const char* {
+          auto it = environment_.find(name);
+          return it == environment_.end() ? nullptr : it->second.c_str();
+        },
+        false, error);
+    EXPECT_TRUE(settings) << error;
+    return settings;
+  }
+
+  std::vector<std::vector<uint8_t>> RecordingsOfLine1() const {
+    std::vector<fs::path> paths;
+    const fs::path folder = fs::path(folder_ / "c") / std::string(1, common::ChannelDigit(0));
+    if (fs::is_directory(folder))
+      for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::vector<uint8_t>> files;
+    for (const fs::path& path : paths) {
+      common::DecodedRecording decoded = common::DecodeRecording(ReadBytes(path));
+      EXPECT_TRUE(decoded.signature_matches) << path;
+      files.push_back(decoded.samples);
+    }
+    return files;
+  }
+
+  test_support::TempFolder folder_;
+  std::map<std::string, std::string> environment_;
+};
+
+TEST_P(PulledCard, AlarmsKeepsTheCallAndRecordsAgainWhenTheCardIsBack) {
+  const Unplug& unplug = GetParam();
+  PlugIn(std::llround(kPullS * 8000));
+  auto settings = Settings();
+  ASSERT_TRUE(settings);
+  computer::DosComputer computer(*settings);
+  computer.Box()->RecordSentSamples(true);
+  pc::Machine& machine = computer.Machine();
+  double alarm_s = -1;
+  double quiet_s = -1;
+  machine.Timer().SetSpeakerListener([&](bool on, double hz) {
+    if (on && alarm_s < 0 && std::abs(hz - 500) < 1) {
+      alarm_s = machine.NowNs() / 1e9;
+      PlugIn(-1);  // the card is back, and stays
+    }
+    if (!on && alarm_s > 0 && quiet_s < 0) quiet_s = machine.NowNs() / 1e9;
+  });
+  computer.PowerOffAt(kRunS + 10);  // should the exit code not end it
+  ASSERT_EQ(computer.Run(&linerec::LinerecMain, {}), 0) << computer.StandardError();
+
+  auto& capture = *static_cast<linebox::CaptureLines*>(computer.Box()->Source());
+  std::vector<std::vector<uint8_t>> files = RecordingsOfLine1();
+  const std::vector<uint8_t>& sent = computer.Box()->SentSamples(1);
+  if (!unplug.card_fails) {
+    EXPECT_LT(alarm_s, 0);
+    EXPECT_EQ(capture.Counts().overruns, uint64_t(unplug.storm_overruns));
+    EXPECT_EQ(capture.Counts().failures, 0u);
+    EXPECT_EQ(files.size(), 1u);
+    return;
+  }
+  const double stall_s =
+      unplug.storm_overruns == 0 && std::string(unplug.error) == "EPIPE" ? kStallS : 0;
+  ASSERT_GT(alarm_s, 0) << capture.LastFault();
+  EXPECT_LE(alarm_s, kPullS + stall_s + 31 * kTickSeconds + 0.02);
+  EXPECT_GT(quiet_s, alarm_s);                 // the box is alive again
+  EXPECT_LE(quiet_s, kPullS + stall_s + 3.3);  // at the first try to reopen after it was back
+  EXPECT_EQ(capture.Counts().opens, 2u);
+  ASSERT_EQ(files.size(), 2u);
+  // The call the card was pulled from holds every sample sent before, but the coder's last run.
+  const size_t first_call = size_t((kPullS - kToneS - 0.05) * kLineRate);
+  EXPECT_NEAR(double(files[0].size()), double(first_call), 300);
+  for (size_t i = 0; i < files[0].size(); ++i) ASSERT_EQ(files[0][i], sent[i] & 0xFE) << i;
+  // The next call: the tone from a second into the reopened stream until the recorder ends.
+  EXPECT_GT(files[1].size(), size_t((kRunS - quiet_s - kToneS - 1) * kLineRate));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, PulledCard,
+                         ::testing::Values(Unplug{"ENODEV", 0, true, "GoneNoSuchDevice"},
+                                           Unplug{"EIO", 0, true, "GoneInputOutputError"},
+                                           Unplug{"EPIPE", 0, true, "OverrunsAtEveryRead"},
+                                           Unplug{"EPIPE", 20, false, "ShortStormOfOverruns"}),
+                         [](const ::testing::TestParamInfo<Unplug>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace alsa_unplug_test

@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: MIT
+// linerec live (PC_SPEED=realtime) on the lines of a real sound server, for a minute of wall
+// time: the test starts a PulseAudio daemon of its own with an 8-channel null sink, plays speech
+// with pauses into it on lines 1 and 3 and hum on line 6, and the recorder captures the sink's
+// monitor through ALSA's `pulse` device. The calls are recorded on exactly the talking lines,
+// one per group of utterances, their audio is what was played, and the recorder uses under 3%
+// of one core.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/recording_format.h"
+#include "common/recording_name.h"
+#include "platform/linebox/private/resampler.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace pulse_realtime_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRateHz = 8000;
+constexpr int kChannels = 8;
+constexpr double kPlayS = 50;
+constexpr double kRecorderS = 62;  // the exit code is typed then
+constexpr double kLineRate = 7860;
+constexpr double kHoldS = 5;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kMostCpuShare = 0.09;  // the sanitizers' checks triple the recorder's work
+#else
+constexpr double kMostCpuShare = 0.03;
+#endif
+constexpr double kPi = 3.14159265358979323846;
+// The sink's channels in the order ALSA's `pulse` device names eight: nothing is remixed.
+constexpr char kChannelMap[] =
+    "front-left,front-right,rear-left,rear-right,front-center,lfe,side-left,side-right";
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string ReadFile(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// espeak-ng's voice at 8000 Hz, peaking at half of full scale.
+std::vector<float> Speech(const test_support::TempFolder& folder, const std::string& text) {
+  const std::string wav = folder / "speech.wav";
+  const std::string raw = folder / "speech.raw";
+  const std::string command = "espeak-ng -w '" + wav + "' '" + text + "' && sox '" + wav +
+                              "' -r 8000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  const std::vector<uint8_t> bytes = ReadBytes(raw);
+  std::vector<float> samples(bytes.size() / 2);
+  float peak = 1e-6f;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = float(int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8)) / 32768.0f;
+    peak = std::max(peak, std::abs(samples[i]));
+  }
+  for (float& s : samples) s *= 0.5f / peak;
+  return samples;
+}
+
+// A program of the test's own, its environment the test's and a few more; `output` takes its
+// standard output and error ("" for /dev/null).
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_environment,
+            const std::string& output) {
+  std::vector<std::string> environment(extra_environment);
+  for (char** e = environ; *e; ++e) environment.push_back(*e);
+  std::vector<char*> args, envs;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envs.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string sink = output.empty() ? "/dev/null" : output;
+  posix_spawn_file_actions_addopen(&actions, 1, sink.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// A PulseAudio daemon of the test's own, on a socket in the test's folder: no shared memory, no
+// D-Bus, no configuration but its own. Started as a daemon, the program returns once the server
+// is ready; the server ends itself ten seconds after its last client, should the test not.
+class SoundServer {
+ public:
+  explicit SoundServer(const test_support::TempFolder& folder)
+      : socket_(folder / "pulse.socket"), runtime_(folder / "pulse") {
+    fs::create_directories(runtime_);
+    const std::string script =
+        "load-module module-null-sink sink_name=lines rate=8000 format=s16le channels=8 "
+        "channel_map=" +
+        std::string(kChannelMap) +
+        "\nload-module module-native-protocol-unix auth-anonymous=1 socket=" + socket_ + "\n";
+    const std::string config = folder.Write("pulse.pa", script);
+    const pid_t starter =
+        Spawn({"pulseaudio", "--daemonize=yes", "--exit-idle-time=10", "-n", "-F", config,
+               "--system=no", "--disable-shm=yes", "--log-target=file:" + folder / "pulse.log"},
+              Environment(), folder / "pulse.out");
+    int status = -1;
+    if (starter > 0 && ::waitpid(starter, &status, 0) == starter && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 0) {
+      std::ifstream(runtime_ + "/pid") >> pid_;
+    }
+  }
+  ~SoundServer() {
+    if (pid_ <= 0) return;
+    const int exited = int(::syscall(SYS_pidfd_open, pid_, 0));
+    ::kill(pid_, SIGTERM);
+    if (exited < 0) return;
+    pollfd gone{exited, POLLIN, 0};
+    ::poll(&gone, 1, 5000);
+    ::close(exited);
+  }
+  SoundServer(const SoundServer&) = delete;
+  SoundServer& operator=(const SoundServer&) = delete;
+
+  bool Ready() const { return pid_ > 0; }
+  std::vector<std::string> Environment() const {
+    return {"PULSE_SERVER=unix:" + socket_, "PULSE_RUNTIME_PATH=" + runtime_};
+  }
+  const std::string& Socket() const { return socket_; }
+
+ private:
+  std::string socket_;
+  std::string runtime_;
+  pid_t pid_ = -1;
+};
+
+double Correlation(const std::vector<float>& a, size_t at, const std::vector<uint8_t>& b,
+                   size_t count) {
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < count && i < b.size() && at + i < a.size(); ++i) {
+    const double x = a[at + i];
+    const double y = double(b[i]) - 128;
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return ab / std::sqrt(aa * bb + 1e-9);
+}
+
+// Where in the reference the recording begins, searched around `near_s`.
+size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& recording,
+             double near_s) {
+  size_t best = 0;
+  double best_correlation = -2;
+  const size_t from = size_t(std::max(0.0, near_s - 1.5) * kLineRate);
+  for (size_t at = from; at < size_t((near_s + 1.5) * kLineRate); ++at) {
+    const double c = Correlation(reference, at, recording, size_t(kLineRate));
+    if (c > best_correlation) {
+      best_correlation = c;
+      best = at;
+    }
+  }
+  return best;
+}
+
+// The live box follows the sound server's clock, and the fill of its input buffer settles in the
+// first seconds of a stream: over a call a recording may come out a few ms longer or shorter than
+// what was played. So it is compared a tenth of a second at a time, each piece aligned anew
+// within a ms of the last (and 0.3% of the time since), the whole within 20 ms of where it began.
+// The correlations of the pieces that carry speech.
+std::vector<double> PieceByPiece(const std::vector<float>& reference, size_t at,
+                                 const std::vector<uint8_t>& recording) {
+  constexpr long kPiece = long(0.1 * kLineRate);
+  constexpr long kLargestLag = long(0.02 * kLineRate);
+  std::vector<double> correlations;
+  long lag = 0;
+  long aligned_at = 0;
+  for (long from = 0; from + kPiece <= long(recording.size()); from += kPiece) {
+    const std::vector<uint8_t> piece(recording.begin() + from, recording.begin() + from + kPiece);
+    double loudness = 0;
+    for (long i = 0; i < kPiece && size_t(long(at) + from + i) < reference.size(); ++i)
+      loudness += std::abs(reference[size_t(long(at) + from + i)]);
+    if (loudness / kPiece < 2) continue;  // a pause: nothing to align on
+    const long slip = long(0.001 * kLineRate) + long(0.003 * double(from - aligned_at));
+    double best = -2;
+    long best_lag = lag;
+    for (long l = std::max(lag - slip, -kLargestLag); l <= std::min(lag + slip, kLargestLag); ++l) {
+      if (long(at) + from + l < 0) continue;
+      const double c = Correlation(reference, size_t(long(at) + from + l), piece, piece.size());
+      if (c > best) {
+        best = c;
+        best_lag = l;
+      }
+    }
+    lag = best_lag;
+    aligned_at = from;
+    correlations.push_back(best);
+  }
+  return correlations;
+}
+
+struct Utterance {
+  int channel;
+  double start_s;
+  const std::vector<float>* samples;
+};
+
+class PulseLines : public ::testing::Test {
+ protected:
+  PulseLines() : signal_(kChannels, std::vector<float>(size_t(kPlayS * kRateHz))) {}
+
+  void Add(const Utterance& u) {
+    std::vector<float>& channel = signal_[size_t(u.channel)];
+    const size_t at = size_t(u.start_s * kRateHz);
+    for (size_t i = 0; i < u.samples->size() && at + i < channel.size(); ++i)
+      channel[at + i] += (*u.samples)[i];
+  }
+  std::string WritePlayback() const {
+    std::string bytes;
+    for (size_t i = 0; i < signal_[0].size(); ++i) {
+      for (const std::vector<float>& channel : signal_) {
+        const int16_t s = int16_t(std::lround(std::clamp(channel[i], -1.0f, 0.99997f) * 32768));
+        bytes += char(s & 0xFF);
+        bytes += char((s >> 8) & 0xFF);
+      }
+    }
+    return folder_.Write("lines.raw", bytes);
+  }
+  std::vector<std::vector<uint8_t>> Recordings(int channel) const {
+    std::vector<std::vector<uint8_t>> files;
+    const fs::path folder = fs::path(folder_ / "c") / std::string(1, common::ChannelDigit(channel));
+    if (!fs::is_directory(folder)) return files;
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+      common::DecodedRecording decoded = common::DecodeRecording(ReadBytes(path.string()));
+      EXPECT_TRUE(decoded.signature_matches) << path;
+      files.push_back(decoded.samples);
+    }
+    return files;
+  }
+  std::vector<float> Reference(int channel) const {
+    const std::vector<uint8_t> line = linebox::ResampleToLine(signal_[size_t(channel)], kRateHz);
+    std::vector<float> values(line.size());
+    for (size_t i = 0; i < line.size(); ++i) values[i] = float(line[i]) - 128;
+    return values;
+  }
+  // The end of the last sound above -40 dBFS's amplitude before `to_s`.
+  double LastSound(int channel, double to_s) const {
+    const std::vector<float>& samples = signal_[size_t(channel)];
+    for (size_t i = std::min(samples.size(), size_t(to_s * kRateHz)); i-- > 0;)
+      if (std::abs(samples[i]) > 0.01f) return double(i) / kRateHz;
+    return 0;
+  }
+
+  test_support::TempFolder folder_;
+  std::vector<std::vector<float>> signal_;
+};
+
+double Seconds(const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; }
+
+TEST_F(PulseLines, RecordsTheTalkingLinesLiveThroughASoundServerAtUnderThreePercentOfACore) {
+  const std::vector<float> hello = Speech(folder_, "Hello, this is a call on a real line.");
+  const std::vector<float> more = Speech(folder_, "And after a short pause, some more of it.");
+  ASSERT_FALSE(hello.empty());
+  ASSERT_FALSE(more.empty());
+  const double hello_s = double(hello.size()) / kRateHz;
+  const double more_s = double(more.size()) / kRateHz;
+  // Line 1: two calls; the first has a pause of two seconds, well inside the hold.
+  Add({0, 4.0, &hello});
+  Add({0, 4.0 + hello_s + 2.0, &more});
+  Add({0, 32.0, &more});
+  // Line 3: one call, from the middle of line 1's first to after its end.
+  Add({2, 8.0, &more});
+  Add({2, 8.0 + more_s + 1.5, &hello});
+  for (size_t i = 0; i < signal_[5].size(); ++i)  // hum at -50 dBFS: no call
+    signal_[5][i] = float(0.00316 * std::sin(2 * kPi * 50 * double(i) / kRateHz));
+  const std::string playback = WritePlayback();
+
+  SoundServer server(folder_);
+  ASSERT_TRUE(server.Ready()) << ReadFile(folder_ / "pulse.out") << ReadFile(folder_ / "pulse.log");
+  const std::string alsa = folder_.Write(
+      "asound.conf", "pcm.lines {\n type pulse\n device \"lines.monitor\"\n server \"unix:" +
+                         server.Socket() + "\"\n}\n");
+  fs::create_directories(folder_ / "c");
+  std::vector<std::string> environment = server.Environment();
+  for (const std::string& e :
+       {"PC_DRIVES=C=" + folder_ / "c", std::string("PC_SPEED=realtime"),
+        std::string("PC_SCREEN=none"), std::string("PC_CLOCK=2026-03-09T10:00:00"),
+        "PC_KEYS=" + std::to_string(int(kRecorderS)) + " 5837<Enter>", "HOME=" + folder_.Path(),
+        "PC_SPEAKER_LOG=" + folder_ / "speaker.log", std::string("LINEBOX=alsa:lines"),
+        "ALSA_CONFIG_PATH=" + alsa})
+    environment.push_back(e);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t recorder =
+      Spawn({std::string(LINEREC_BIN_DIR) + "/linerec"}, environment, folder_ / "linerec.out");
+  ASSERT_GT(recorder, 0);
+  const pid_t player =
+      Spawn({"pacat", "--playback", "--raw", "--device=lines", "--rate=8000", "--channels=8",
+             "--format=s16le", std::string("--channel-map=") + kChannelMap, playback},
+            server.Environment(), folder_ / "pacat.out");
+  ASSERT_GT(player, 0);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(recorder, &status, 0, &usage), recorder);
+  const double wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ::waitpid(player, nullptr, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << status << ": " << ReadFile(folder_ / "linerec.out");
+
+  const double cpu_share = (Seconds(usage.ru_utime) + Seconds(usage.ru_stime)) / wall_s;
+  std::cout << "linerec live on 8 lines of the PulseAudio monitor: " << wall_s << " s wall, "
+            << cpu_share * 100 << "% of one core\n";
+  RecordProperty("cpu_percent", std::to_string(cpu_share * 100));
+  EXPECT_LT(cpu_share, kMostCpuShare);
+  // The box stayed alive all along: no alarm.
+  EXPECT_EQ(ReadFile(folder_ / "speaker.log").find("on 500"), std::string::npos);
+
+  const size_t expected_files[kChannels] = {2, 0, 1, 0, 0, 0, 0, 0};
+  const std::vector<std::vector<double>> starts = {{4.0, 32.0}, {}, {8.0}};
+  const std::vector<std::vector<double>> ends = {{20.0, kPlayS}, {}, {kPlayS}};
+  for (int channel = 0; channel < kChannels; ++channel) {
+    SCOPED_TRACE("line " + std::to_string(channel + 1));
+    const std::vector<std::vector<uint8_t>> files = Recordings(channel);
+    ASSERT_EQ(files.size(), expected_files[channel]);
+    const std::vector<float> reference = Reference(channel);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const double start = starts[size_t(channel)][i];
+      const size_t at = Align(reference, files[i], start);
+      const std::vector<double> pieces = PieceByPiece(reference, at, files[i]);
+      ASSERT_GE(pieces.size(), 10u) << "call " << i;
+      std::vector<double> sorted = pieces;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_GT(sorted[sorted.size() / 2], 0.95) << "call " << i;  // the median piece
+      EXPECT_GT(sorted[sorted.size() / 10], 0.9) << "call " << i;  // nine in ten
+      EXPECT_NEAR(at / kLineRate, start, 0.15) << "call " << i;
+      const double end = (at + files[i].size()) / kLineRate;
+      const double sound_end = LastSound(channel, ends[size_t(channel)][i]);
+      EXPECT_NEAR(end, sound_end + kHoldS - 0.05, 0.3) << "call " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pulse_realtime_test
