@@ -7,7 +7,7 @@ CMAKE_GEN  := -G Ninja
 # The builds of make test take no warning; WERROR=OFF builds in spite of them.
 WERROR     ?= ON
 
-.PHONY: all deps build build-asan build-fuzz test tidy demo bench fuzz format clean
+.PHONY: all deps build build-asan build-fuzz test tidy demo bench fuzz format clean install uninstall
 
 all: build
 
@@ -28,12 +28,13 @@ build-fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DLINEREC_FUZZ=ON -DLINEREC_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 
-# Every test, once in the optimised build and once under AddressSanitizer and UBSan, then a
+# Every test, once in the optimised build and once under AddressSanitizer and UBSan (but the
+# web server's load test, whose flat-memory check the sanitizer's quarantine would defeat), then a
 # short run of every fuzz target, then clang-tidy over every source.
 test: build build-asan build-fuzz
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE load
 	@cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) scripts/tidy $(BUILD)
 
@@ -52,6 +53,22 @@ demo: build
 
 bench: build
 	@scripts/bench $(BUILD)
+
+# make install [PREFIX=/usr/local] [DESTDIR=] [SYSCONFDIR=/etc]: the programs into PREFIX/bin,
+# the settings into SYSCONFDIR/linerec, the units and the user where systemd looks for them.
+# make uninstall takes the same settings and leaves the recordings.
+PREFIX     ?= /usr/local
+SYSCONFDIR ?= /etc
+INSTALL_CONFIG = -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DLINEREC_SYSCONFDIR=$(SYSCONFDIR)
+
+install: build
+	@cmake -S . -B $(BUILD) $(INSTALL_CONFIG) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) $(INSTALL_CONFIG) >/dev/null
+	@DESTDIR=$(DESTDIR) cmake -P $(BUILD)/service/uninstall.cmake
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -3,5 +3,7 @@
 #include "porttest/porttest.h"
 
 int main(int argc, char** argv) {
-  return computer::RunDosProgramFromHost(argc, argv, &porttest::PortTestMain);
+  // The frames are porttest's output: no event lines among them.
+  return computer::RunDosProgramFromHost(argc, argv, &porttest::PortTestMain,
+                                         computer::EventLogStream::kNone);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/bios/bios.h"
+#include "platform/computer/alarms.h"
+#include "platform/computer/recorder_events.h"
 #include "platform/computer/screen_dump.h"
 #include "platform/computer/speaker_log.h"
 #include "platform/dos/dos.h"
@@ -39,6 +41,11 @@ struct DosComputer::Parts {
   std::unique_ptr<dos::Kernel> kernel;
   std::unique_ptr<SpeakerLog> speaker_log;
   EventBus events;
+  RecorderEvents recorder_events{machine, events};
+  Alarms alarms{machine, events, settings.alarms, [this](char letter) {
+                  return kernel ? kernel->DiskFreeBytes(letter) : std::nullopt;
+                }};
+  std::function<int()> shut_down_signal;
   std::string standard_output;
   std::string standard_error;
   bool pass_output_to_host = false;
@@ -66,6 +73,12 @@ pc::Machine& DosComputer::Machine() { return parts_->machine; }
 dos::Kernel& DosComputer::Kernel() { return *parts_->kernel; }
 linebox::LineBox* DosComputer::Box() { return parts_->box.get(); }
 EventBus& DosComputer::Events() { return parts_->events; }
+void DosComputer::OnMainLoopPass(std::function<void()> listener) {
+  parts_->recorder_events.OnMainLoopPass(std::move(listener));
+}
+void DosComputer::SetShutDownSignalSource(std::function<int()> source) {
+  parts_->shut_down_signal = std::move(source);
+}
 const std::string& DosComputer::StandardOutput() const { return parts_->standard_output; }
 const std::string& DosComputer::StandardError() const { return parts_->standard_error; }
 
@@ -93,7 +106,14 @@ int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
     p.standard_error.append(text);
     if (p.pass_output_to_host) terminal::HostWrite(2, text);
   };
+  RecorderEvents& seen = p.recorder_events;
+  options.file_observer = [&seen](const dos::FileNotice& notice) { seen.OnFile(notice); };
+  options.search_observer = [&seen](std::string_view pattern) { seen.OnSearch(pattern); };
+  options.run_error_observer = [&seen](const dos::RunErrorNotice& notice) {
+    seen.OnRunError(notice);
+  };
   p.kernel = std::make_unique<dos::Kernel>(p.machine, std::move(options));
+  seen.Start(p.settings);
 
   int status = 0;
   {
@@ -108,6 +128,8 @@ int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
       status = kPoweredOff;
     }
   }
+  seen.End(status, p.shut_down_signal ? p.shut_down_signal() : 0);
+  p.alarms.Finish();
   WriteFinalScreenDumps(p.machine, p.settings.screen_dumps);
   return status;
 }

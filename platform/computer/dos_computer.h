@@ -39,6 +39,10 @@ class DosComputer {
   linebox::LineBox* Box();  // nullptr with LINEBOX=off
   // What the PC sees happen to the program; subscribe before Run.
   EventBus& Events();
+  // Told at each pass of the recorder's main loop (the watchdog); set before Run.
+  void OnMainLoopPass(std::function<void()> listener);
+  // Asked when the program has ended: the host signal that asked it to end, 0 for none.
+  void SetShutDownSignalSource(std::function<int()> source);
 
   // Runs `program` with `args` as its command line (ParamStr(1) ...) and returns its exit
   // status: 0 when it returns, the code of dos::Exit, the error number of a run-time error.

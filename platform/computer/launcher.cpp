@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/computer/launcher.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/computer/event_log.h"
+#include "platform/computer/shut_down_signal.h"
+#include "platform/computer/watchdog.h"
 #include "platform/terminal/host_io.h"
 
 namespace computer {
@@ -25,12 +29,24 @@ bool AnnouncesTrueColour(const char* colorterm) {
   return colorterm && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
 }
 
+// The event log's lines would scribble over the full screen where standard error is its terminal.
+bool StandardErrorIsTheScreen() {
+  struct stat out = {};
+  struct stat err = {};
+  if (!::isatty(STDERR_FILENO) || ::fstat(STDOUT_FILENO, &out) != 0 ||
+      ::fstat(STDERR_FILENO, &err) != 0) {
+    return false;
+  }
+  return out.st_rdev == err.st_rdev;
+}
+
 }  // namespace
 
 terminal::FrontEndOptions FrontEndOptionsForHost(const Settings& settings) {
   terminal::FrontEndOptions options;
   options.speed = settings.speed;
   options.screen = settings.screen;
+  options.follow_host_clock = settings.clock_follows_host;
   bool live = settings.screen != ScreenMode::kNone;
   options.input_fd = live && ::isatty(0) ? 0 : -1;
   options.output_fd = 1;
@@ -43,7 +59,7 @@ terminal::FrontEndOptions FrontEndOptionsForHost(const Settings& settings) {
   return options;
 }
 
-int RunDosProgramFromHost(int argc, char** argv, DosProgram program) {
+int RunDosProgramFromHost(int argc, char** argv, DosProgram program, EventLogStream event_stream) {
   std::string error;
   auto settings = LoadSettings([](const char* name) { return std::getenv(name); },
                                ::isatty(STDOUT_FILENO) == 1, error);
@@ -56,14 +72,24 @@ int RunDosProgramFromHost(int argc, char** argv, DosProgram program) {
   bool full_screen = settings->screen == ScreenMode::kTty;
   DosComputer dos_computer(*settings,
                            full_screen ? HostStreams::kCapture : HostStreams::kCaptureAndPass);
+  EventLog events({event_stream == EventLogStream::kStandardError ? STDERR_FILENO : -1,
+                   full_screen && StandardErrorIsTheScreen(), settings->event_log});
+  events.Listen(dos_computer.Events());
+  Watchdog watchdog(dos_computer);
   terminal::FrontEnd front_end(dos_computer.Machine(), FrontEndOptionsForHost(*settings));
   front_end.Start();
-  int status = dos_computer.Run(program, std::vector<std::string>(argv + 1, argv + argc));
+  int status = 0;
+  {
+    ShutDownSignalWatch signal_watch;
+    dos_computer.SetShutDownSignalSource(&ShutDownSignalWatch::Received);
+    status = dos_computer.Run(program, std::vector<std::string>(argv + 1, argv + argc));
+  }
   front_end.Stop();
   if (full_screen) {
     terminal::HostWrite(STDOUT_FILENO, dos_computer.StandardOutput());
     terminal::HostWrite(STDERR_FILENO, dos_computer.StandardError());
   }
+  events.ReleaseStream();
   return status;
 }
 

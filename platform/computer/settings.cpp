@@ -60,6 +60,7 @@ bool LoadClock(Value value, Loading& loading, std::string& fault) {
   Settings& settings = loading.settings;
   if (value.empty()) {
     settings.clock_start_local_seconds = host::HostLocalSecondsNow();
+    settings.clock_follows_host = true;
     return true;
   }
   std::optional<host::CivilTime> time = host::ParseIsoLocal(value);
@@ -250,6 +251,16 @@ bool LoadLineBox(Value value, Loading& loading, std::string& fault) {
     if (!linebox::ResolveCapture(program->capture, fault)) return false;
   }
   settings.line_box = std::move(*program);
+  settings.line_box_text = value.empty() ? "demo" : std::string(value);
+  return true;
+}
+
+// Lines are appended: a restarted service goes on with the same file.
+bool LoadEventLog(Value value, Loading& loading, std::string& fault) {
+  loading.settings.event_log.clear();
+  if (value.empty()) return true;
+  if (!CheckOutputFile(value, fault)) return false;
+  loading.settings.event_log = std::string(value);
   return true;
 }
 
@@ -275,6 +286,7 @@ constexpr Loader kLoaders[] = {
     {"LINEBOX_VOX_HOLD", LoadVoxHold},
     {"LINEBOX_GAIN_DB", LoadCaptureGain},
     {"LINEBOX", LoadLineBox},
+    {"LINEREC_EVENT_LOG", LoadEventLog},
 };
 
 }  // namespace
@@ -291,6 +303,7 @@ std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdou
     if (!faults.empty()) faults += '\n';
     faults += std::string(loader.name) + ": " + fault;
   }
+  LoadAlarmSettings(getenv, loading.settings.alarms, faults);
   if (!faults.empty()) {
     error = faults;
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/computer/alarm_settings.h"
 #include "platform/computer/key_script.h"
 #include "platform/computer/screen_dump.h"
 #include "platform/host/drive_map.h"
@@ -29,12 +30,16 @@ struct Settings {
   host::DriveMap drives;                          // PC_DRIVES
   Speed speed = Speed::kRealtime;                 // PC_SPEED
   int64_t clock_start_local_seconds = 946684800;  // PC_CLOCK, else the host's local time
+  bool clock_follows_host = false;                // no PC_CLOCK: the host's local time is kept
   KeyScript keys;                                 // PC_KEYS
   std::map<char, uint64_t> disk_free_bytes;       // PC_DISK_FREE, capital letters
   ScreenMode screen = ScreenMode::kNone;          // PC_SCREEN
   std::vector<ScreenDumpRequest> screen_dumps;    // PC_SCREEN_DUMP
   std::string speaker_log;                        // PC_SPEAKER_LOG, "" for none
   linebox::BoxProgram line_box;                   // LINEBOX
+  std::string line_box_text;                      // LINEBOX as given ("demo" when unset)
+  std::string event_log;                          // LINEREC_EVENT_LOG, "" for none
+  AlarmSettings alarms;                           // LINEREC_ALARM_*
   // The program's environment (what dos::GetEnv sees): the reader the settings came from.
   EnvironmentReader environment;
 };

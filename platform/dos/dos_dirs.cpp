@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Drives and directories: INT 21h 19h (current drive), 47h (current directory), 3Bh (change
-// directory, with 0Eh for a drive letter as ChDir does it) and 39h (make directory).
+// directory, with 0Eh for a drive letter as ChDir does it) and 39h (make directory); the free
+// space of a drive as 36h would tell it.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 
@@ -55,6 +57,16 @@ int MakeDir(std::string_view path) {
   state.folders.Added(target.host_path);
   StampPath(state, target.host_path);
   return kOk;
+}
+
+std::optional<uint64_t> Kernel::DiskFreeBytes(char letter) const {
+  const KernelOptions& options = state_->options;
+  auto counted = options.disk_free_bytes.find(letter);
+  if (counted != options.disk_free_bytes.end()) return counted->second;
+  if (!options.drives.Mapped(letter)) return std::nullopt;
+  struct statvfs file_system {};
+  if (statvfs(options.drives.Folder(letter).c_str(), &file_system) != 0) return std::nullopt;
+  return uint64_t(file_system.f_bavail) * file_system.f_frsize;
 }
 
 }  // namespace dos

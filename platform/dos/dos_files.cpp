@@ -2,6 +2,7 @@
 // Files by handle: INT 21h 3Ch (create), 40h (write), 3Eh (close); by name: 41h (erase) and
 // 4301h (set attributes).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,8 +87,11 @@ int WriteToFile(Kernel::State& state, OpenFile& file, const uint8_t* data, size_
   }
   auto free = state.options.disk_free_bytes.find(file.drive);
   if (free != state.options.disk_free_bytes.end()) free->second -= written;
-  if (host_errno != 0) return WriteErrorOf(host_errno);
-  return written < count ? kDiskWriteError : kOk;
+  // Counted free space that runs out is a full disk, and the host would say so in its words.
+  if (host_errno == 0 && written < count) host_errno = ENOSPC;
+  int error = host_errno != 0 ? WriteErrorOf(host_errno) : kOk;
+  NoteFault(state, error, file.host_path, host_errno);
+  return error;
 }
 
 int WriteToHandle(Kernel::State& state, uint16_t handle, const void* data, size_t count) {
@@ -111,9 +115,26 @@ int64_t WriteCostNs(uint16_t handle, size_t count) {
 
 }  // namespace
 
+namespace {
+
+void TellFile(const Kernel::State& state, FileNotice::Kind kind, const OpenFile& file,
+              uint64_t bytes) {
+  if (state.options.file_observer) state.options.file_observer({kind, file.dos_path, bytes});
+}
+
+uint64_t SizeOf(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 ? uint64_t(status.st_size) : 0;
+}
+
+}  // namespace
+
 int CloseOpenFile(Kernel::State& state, OpenFile& file) {
   StampFile(state, file.fd);
+  uint64_t bytes = SizeOf(file.fd);
   int result = close(file.fd) == 0 || errno == EINTR ? kOk : kDiskWriteError;
+  NoteFault(state, result, file.host_path, result == kOk ? 0 : errno);
+  TellFile(state, FileNotice::Kind::kClosed, file, bytes);
   file = OpenFile{};
   return result;
 }
@@ -130,13 +151,20 @@ int CreateFile(std::string_view path, uint16_t& handle) {
   if (!target.parent_exists) return kPathNotFound;
   if (target.exists && (target.is_directory || IsReadOnly(target.host_path))) return kAccessDenied;
   int fd = open(target.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return CreateErrorOf(errno);
+  if (fd < 0) {
+    int host_errno = errno;
+    NoteFault(state, CreateErrorOf(host_errno), target.host_path, host_errno);
+    return CreateErrorOf(host_errno);
+  }
+  NoteFault(state, kOk, target.host_path, 0);
   state.folders.Added(target.host_path);
   // DOS gives a created file exactly the archive attribute: hidden or system bits of the file
   // it replaces are gone.
   host::StoreDosAttributes(target.host_path, host::kDosArchive);
   StampFile(state, fd);
-  state.handles[free_handle] = OpenFile{fd, split.dir.drive, target.host_path};
+  std::string dos_path = DosDirText(split.dir) + (split.dir.names.empty() ? "" : "\\") + *name;
+  state.handles[free_handle] = OpenFile{fd, split.dir.drive, target.host_path, dos_path};
+  TellFile(state, FileNotice::Kind::kCreated, state.handles[free_handle], 0);
   handle = uint16_t(free_handle);
   return kOk;
 }

@@ -149,6 +149,7 @@ Search* SearchOf(Kernel::State& state, const SearchRec& rec, const SearchRec** k
 
 int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   Kernel::State& state = EnterDos(pc::cost::kDosFindNs);
+  if (state.options.search_observer) state.options.search_observer(pattern);
   state.searches.erase(&rec);
   std::memset(rec.reserved, 0, sizeof rec.reserved);
   SplitPath split;

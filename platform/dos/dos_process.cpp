@@ -31,12 +31,19 @@ void Exit(uint8_t code) {
 }
 
 void RunError(int code) {
+  // The failed host call is the one of the service that returned this error, if any did; read
+  // before the interrupts of this call can run another service.
+  HostFault fault = Kernel::Current().Internals().fault;
+  if (fault.dos_error != code) fault = HostFault{};
   Kernel::State& state = EnterDos(pc::cost::kDosCallNs);
   RunExitProcedures(state);
   std::string line = "Runtime error " + std::to_string(code) + ".";
   // The report goes out whatever the screen's mirror says; there is nobody left to tell.
   for (char ch : line + "\r\n") bios::Teletype(uint8_t(ch));
   if (state.options.standard_error) state.options.standard_error(line + "\n");
+  if (state.options.run_error_observer) {
+    state.options.run_error_observer({code, fault.host_path, fault.host_errno});
+  }
   Kernel::Current().EndProcess();
   throw ProcessEnded{code};
 }

@@ -59,6 +59,14 @@ timespec FileTimeNow(Kernel::State& state) {
 
 }  // namespace
 
+void NoteFault(Kernel::State& state, int dos_error, const std::string& host_path, int host_errno) {
+  if (dos_error == kOk) {
+    state.fault.dos_error = kOk;
+    return;
+  }
+  state.fault = HostFault{dos_error, host_path, host_errno};
+}
+
 void StampFile(Kernel::State& state, int fd) {
   timespec times[2] = {{0, UTIME_OMIT}, FileTimeNow(state)};
   futimens(fd, times);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,23 @@
 #include "platform/pc/machine.h"
 
 namespace dos {
+
+// What DOS tells an observer of the program (the event log, the watchdog): a file made for
+// writing and its close with the size it has then, under its full DOS path ("C:\1\NAME.EXT").
+struct FileNotice {
+  enum class Kind { kCreated, kClosed };
+  Kind kind = Kind::kCreated;
+  std::string_view dos_path;
+  uint64_t bytes = 0;
+};
+
+// A run-time error as it is reported, with the host call behind it where one failed (an empty
+// path and 0 where the error is the program's own, such as a range check).
+struct RunErrorNotice {
+  int number = 0;
+  std::string_view host_path;
+  int host_errno = 0;
+};
 
 struct KernelOptions {
   host::DriveMap drives;
@@ -28,6 +46,10 @@ struct KernelOptions {
   std::function<void(std::string_view)> standard_output, standard_error;
   uint32_t free_memory_bytes = 560 * 1024;
   char current_drive = 'C';
+  // Observers; none is required. A search is told by its pattern as the program gave it.
+  std::function<void(const FileNotice&)> file_observer;
+  std::function<void(std::string_view pattern)> search_observer;
+  std::function<void(const RunErrorNotice&)> run_error_observer;
 };
 
 class Kernel {
@@ -43,6 +65,11 @@ class Kernel {
   // directory entries written, and its searches forgotten. Exit and RunError do it themselves;
   // a launcher calls it when the program returns on its own.
   void EndProcess();
+
+  // Free bytes of a drive as DOS counts them (the counted free space where one is set, else the
+  // host folder's file system), for the host to watch; no cost to the program. Nothing for a
+  // drive that is not mapped or whose folder cannot be asked.
+  std::optional<uint64_t> DiskFreeBytes(char letter) const;
 
   // Directory searches kept for FindNext (one per search record at most, and only while it has
   // entries left).

@@ -61,6 +61,7 @@ void Pit::UpdateSpeaker() {
   speaker_on_ = on;
   speaker_hz_ = hz;
   if (speaker_listener_) speaker_listener_(on, hz);
+  for (const auto& listener : more_speaker_listeners_) listener(on, hz);
 }
 
 uint8_t Pit::Ports::ReadPort(uint16_t port) {

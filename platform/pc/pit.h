@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/pc/event_queue.h"
 #include "platform/pc/port_bus.h"
@@ -43,6 +44,11 @@ class Pit {
   void SetSpeakerListener(std::function<void(bool on, double hz)> listener) {
     speaker_listener_ = std::move(listener);
   }
+  // A listener of its own for whoever must hear the speaker beside the one above (the event log
+  // beside a speaker log or a test); told after it, for as long as the timer lives.
+  void AddSpeakerListener(std::function<void(bool on, double hz)> listener) {
+    more_speaker_listeners_.push_back(std::move(listener));
+  }
 
  private:
   class Ports : public PortDevice {
@@ -76,6 +82,7 @@ class Pit {
   bool speaker_on_ = false;
   double speaker_hz_ = 0;
   std::function<void(bool, double)> speaker_listener_;
+  std::vector<std::function<void(bool, double)>> more_speaker_listeners_;
   Ports ports_;
   PortBus::Registration timer_ports_;
   PortBus::Registration control_port_;

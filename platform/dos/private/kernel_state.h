@@ -26,6 +26,14 @@ struct OpenFile {
   int fd = -1;
   char drive = 0;
   std::string host_path;
+  std::string dos_path;
+};
+
+// The host call behind the last file service that failed, for the run-time error it leads to.
+struct HostFault {
+  int dos_error = 0;  // what the service returned; 0 once a file service succeeds
+  std::string host_path;
+  int host_errno = 0;
 };
 
 struct FoundEntry {
@@ -60,6 +68,7 @@ struct Kernel::State {
   std::vector<std::unique_ptr<uint8_t[]>> memory;
   uint32_t free_memory_bytes;
   ExitProc exit_proc = nullptr;
+  HostFault fault;
 };
 
 // Every service is an interrupt point first: the clock moves on by what the service costs and
@@ -75,5 +84,8 @@ void StampPath(Kernel::State& state, const std::string& host_path);
 
 // Closes a file the program opened, writing its directory entry; the handle becomes free.
 int CloseOpenFile(Kernel::State& state, OpenFile& file);
+
+// Keeps what a failed host call was about (`dos_error` kOk forgets the last fault) for RunError.
+void NoteFault(Kernel::State& state, int dos_error, const std::string& host_path, int host_errno);
 
 }  // namespace dos
