@@ -40,6 +40,11 @@ inline constexpr uint8_t kPowerOnMasterMask = 0xB8;  // IRQ 0, 1, 2 and 6 open
 inline constexpr uint8_t kPowerOnSlaveMask = 0x9D;   // IRQ 9, 13 and 14 open
 void PowerOn(pc::Machine& machine);
 
+// The PC's date and time set to read `local_seconds` (local civil time, seconds from 1970-01-01
+// 00:00) now, as DOS's set date and set time services leave it: the clock's local base moves, the
+// BIOS tick count holds the new time of day and the midnight flag is clear.
+void SetDateTime(pc::Machine& machine, int64_t local_seconds);
+
 // INT 10h. Rows and columns count from 0; `page` is the display page (only page 0 is shown).
 void SetCursor(uint8_t row, uint8_t column, uint8_t page = 0);                       // AH=02h
 void GetCursor(uint8_t& row, uint8_t& column, uint8_t page = 0);                     // AH=03h

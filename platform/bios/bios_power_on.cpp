@@ -31,12 +31,6 @@ void Write16(pc::Machine& m, uint16_t offset, uint16_t value) {
   m.WriteWord(pc::Machine::Linear(kDataSegment, offset), value);
 }
 
-// The time of day in BIOS ticks, as the BIOS takes it from the real-time clock at power-on.
-uint32_t TicksSinceMidnight(int64_t local_seconds) {
-  int64_t of_day = ((local_seconds % 86400) + 86400) % 86400;
-  return uint32_t(of_day * pc::Pit::kInputHz / pc::Pit::kBiosDivisor);
-}
-
 }  // namespace
 
 void BiosTimerInterrupt() {
@@ -67,9 +61,8 @@ void PowerOn(pc::Machine& machine) {
   Write16(machine, kVideoColumns, pc::kScreenColumns);
   Write16(machine, kVideoPageBytes, 0x1000);
   Write16(machine, kCrtcBase, 0x3D4);
-  uint32_t ticks = TicksSinceMidnight(machine.StartLocalSeconds());
-  Write16(machine, kTickCount, uint16_t(ticks & 0xFFFF));
-  Write16(machine, kTickCount + 2, uint16_t(ticks >> 16));
+  // The time of day as the BIOS takes it from the real-time clock.
+  SetDateTime(machine, machine.StartLocalSeconds() + machine.NowNs() / 1'000'000'000);
   machine.Video().Clear(kNormalAttribute);
 
   machine.SetVector(kTimerVector, &BiosTimerInterrupt);

@@ -39,6 +39,9 @@ class Machine {
   // Virtual time.
   int64_t NowNs() const { return now_ns_; }
   int64_t StartLocalSeconds() const { return start_local_seconds_; }
+  // A set date and time moves the local civil time the clock's nanoseconds count from; the
+  // nanoseconds themselves (the timer, every interval measured) run on untouched.
+  void SetStartLocalSeconds(int64_t local_seconds) { start_local_seconds_ = local_seconds; }
   EventQueue::EventId Schedule(int64_t due_ns, EventQueue::Action action);
   void Cancel(EventQueue::EventId id) { events_.Cancel(id); }
 

@@ -2,7 +2,6 @@
 #include "platform/terminal/front_end.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +28,6 @@ constexpr size_t kReadBytes = 256;
 // Mirrored text is written out at the latest when this much has gathered.
 constexpr size_t kMirrorFlushBytes = 16 * 1024;
 
-int64_t WallNs() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Text as it reaches a stream rather than the screen: CR is dropped, since LF ends the line on
 // the host; the other controls the teletype acts on pass as they are.
 std::string MirroredText(uint8_t ch) {
@@ -54,7 +47,9 @@ std::string MirroredText(uint8_t ch) {
 }  // namespace
 
 FrontEnd::FrontEnd(pc::Machine& machine, const FrontEndOptions& options)
-    : machine_(machine), options_(options) {
+    : machine_(machine),
+      options_(options),
+      clock_(options.host_clock ? options.host_clock : &system_clock_) {
   if (options_.screen == ScreenMode::kText) {
     for (int byte = 0; byte < 256; ++byte) text_glyphs_[byte] = MirroredText(uint8_t(byte));
   }
@@ -65,9 +60,9 @@ FrontEnd::~FrontEnd() { Stop(); }
 void FrontEnd::Start() {
   if (running_) return;
   running_ = true;
-  int64_t wall_ns = WallNs();
-  base_wall_ns_ = wall_ns;
-  base_virtual_ns_ = machine_.NowNs();
+  int64_t wall_ns = clock_->SteadyNs();
+  pacing_.Anchor(wall_ns, machine_.NowNs());
+  if (FollowsHostClock()) FollowHostClock(wall_ns);
   last_look_wall_ns_ = wall_ns - options_.look_interval_ns;
   last_draw_wall_ns_ = wall_ns - options_.redraw_interval_ns;
   last_flush_wall_ns_ = wall_ns;
@@ -124,10 +119,13 @@ void FrontEnd::Stop() {
 void FrontEnd::Tick() {
   ++turns_taken_;
   ServeSignals();
-  int64_t wall_ns = WallNs();
+  int64_t wall_ns = clock_->SteadyNs();
   if (options_.speed == Speed::kMax && wall_ns - last_look_wall_ns_ >= options_.look_interval_ns) {
     Look(0);
-    wall_ns = WallNs();
+    wall_ns = clock_->SteadyNs();
+  }
+  if (FollowsHostClock() && wall_ns - last_follow_wall_ns_ >= ClockFollower::kCheckIntervalNs) {
+    FollowHostClock(wall_ns);
   }
   FlushEscape(wall_ns);
   if (wall_ns - last_flush_wall_ns_ >= options_.look_interval_ns) {
@@ -163,12 +161,11 @@ int64_t FrontEnd::NextTurnNs(int64_t wall_ns) const {
 // is.
 int64_t FrontEnd::Pace(int64_t wall_ns, int64_t turn_ns) {
   auto lead_ns = [this](int64_t virtual_ns, int64_t wall) {
-    return (virtual_ns - base_virtual_ns_) - (wall - base_wall_ns_);
+    return pacing_.LeadNs(virtual_ns, wall);
   };
   const int64_t now_ns = machine_.NowNs();
-  if (lead_ns(now_ns, wall_ns) < -kMaxLagNs) {
-    base_wall_ns_ = wall_ns;
-    base_virtual_ns_ = now_ns;
+  if (!FollowsHostClock() && lead_ns(now_ns, wall_ns) < -kMaxLagNs) {
+    pacing_.Anchor(wall_ns, now_ns);
   }
   int64_t wait_ns = lead_ns(now_ns + turn_ns, wall_ns);
   if (wait_ns <= 0) {
@@ -178,22 +175,30 @@ int64_t FrontEnd::Pace(int64_t wall_ns, int64_t turn_ns) {
   while (wait_ns > 0) {
     bool woken = Look(wait_ns);
     ServeSignals();
-    if (woken) return std::max(kTickNs, turn_ns - lead_ns(now_ns + turn_ns, WallNs()));
-    wait_ns = lead_ns(now_ns + turn_ns, WallNs());
+    if (woken) return std::max(kTickNs, turn_ns - lead_ns(now_ns + turn_ns, clock_->SteadyNs()));
+    wait_ns = lead_ns(now_ns + turn_ns, clock_->SteadyNs());
   }
   return turn_ns;
+}
+
+// The PC's clock is set the way a program sets it through DOS, so the program sees a set time.
+void FrontEnd::FollowHostClock(int64_t wall_ns) {
+  last_follow_wall_ns_ = wall_ns;
+  const int64_t start = machine_.StartLocalSeconds();
+  int64_t set_seconds = pacing_.Follow(wall_ns, clock_->LocalNs(), machine_.NowNs(), start);
+  if (set_seconds == 0) return;
+  bios::SetDateTime(machine_, start + set_seconds + machine_.NowNs() / ClockFollower::kSecondNs);
 }
 
 // Waits up to `timeout_ns` for host keys (or just sleeps when there is no input), and takes the
 // keys that came. A signal cuts the wait short. True when keys or a signal ended the wait.
 bool FrontEnd::Look(int64_t timeout_ns) {
   if (!input_open_ && timeout_ns <= 0) {
-    last_look_wall_ns_ = WallNs();
+    last_look_wall_ns_ = clock_->SteadyNs();
     return false;
   }
-  timespec timeout{time_t(timeout_ns / 1'000'000'000), long(timeout_ns % 1'000'000'000)};
   pollfd input{options_.input_fd, POLLIN, 0};
-  int ready = ::ppoll(input_open_ ? &input : nullptr, input_open_ ? 1 : 0, &timeout, nullptr);
+  int ready = clock_->Wait(input_open_ ? &input : nullptr, std::max<int64_t>(timeout_ns, 0));
   bool interrupted = ready < 0 && errno == EINTR;
   if (ready > 0) {
     if (input.revents & POLLNVAL) {
@@ -202,7 +207,7 @@ bool FrontEnd::Look(int64_t timeout_ns) {
       ReadInput();
     }
   }
-  last_look_wall_ns_ = WallNs();
+  last_look_wall_ns_ = clock_->SteadyNs();
   return ready > 0 || interrupted;
 }
 
@@ -216,7 +221,7 @@ void FrontEnd::ReadInput() {
     return;
   }
   Type(decoder_.Decode(std::string_view(bytes, size_t(count))));
-  escape_since_wall_ns_ = decoder_.Pending() ? WallNs() : -1;
+  escape_since_wall_ns_ = decoder_.Pending() ? clock_->SteadyNs() : -1;
 }
 
 void FrontEnd::FlushEscape(int64_t wall_ns) {
@@ -259,7 +264,7 @@ void FrontEnd::Redraw() {
   const pc::Pit& timer = machine_.Timer();
   int speaker_hz = timer.SpeakerOn() ? int(std::lround(timer.SpeakerHz())) : 0;
   screen_->Draw(machine_.Video().Cells(), row, column, speaker_hz);
-  last_draw_wall_ns_ = WallNs();
+  last_draw_wall_ns_ = clock_->SteadyNs();
 }
 
 // Text that starts to gather brings the next turn forward, so that it is written out within the

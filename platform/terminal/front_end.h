@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/pc/event_queue.h"
+#include "platform/terminal/clock_follower.h"
+#include "platform/terminal/host_clock.h"
 #include "platform/terminal/host_terminal.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/tty_screen.h"
@@ -43,6 +45,11 @@ struct FrontEndOptions {
   int64_t look_interval_ns = 10'000'000;
   // Wall time between redraws of the screen: about 30 frames a second.
   int64_t redraw_interval_ns = 33'000'000;
+  // In realtime, the PC's date and time keep to the host's local time (see ClockFollower);
+  // otherwise the PC's clock is its own, as a fixed start for tests wants it.
+  bool follow_host_clock = false;
+  // The host's clocks and waits; nullptr for the host's own. Must outlive the front end.
+  HostClock* host_clock = nullptr;
 };
 
 class FrontEnd {
@@ -55,7 +62,8 @@ class FrontEnd {
   // Host keys and signals cut a sleep short.
   static constexpr int64_t kLongestTurnNs = 100'000'000;
   // An emulation that falls further behind the wall clock than this (a stopped process, a slow
-  // host) starts pacing afresh from where it is instead of racing to catch up.
+  // host) starts pacing afresh from where it is instead of racing to catch up, unless it follows
+  // the host's clock, which has rules of its own for that.
   static constexpr int64_t kMaxLagNs = 250'000'000;
   // How long a lone ESC waits for the rest of an escape sequence before it counts as Esc.
   static constexpr int64_t kEscapeWaitNs = 30'000'000;
@@ -80,6 +88,10 @@ class FrontEnd {
   int64_t NextTurnNs(int64_t wall_ns) const;
   void ScheduleTurn(int64_t delay_ns);
   int64_t Pace(int64_t wall_ns, int64_t turn_ns);
+  bool FollowsHostClock() const {
+    return options_.follow_host_clock && options_.speed == Speed::kRealtime;
+  }
+  void FollowHostClock(int64_t wall_ns);
   bool Look(int64_t timeout_ns);
   void ReadInput();
   void FlushEscape(int64_t wall_ns);
@@ -96,8 +108,10 @@ class FrontEnd {
   pc::EventQueue::EventId tick_event_ = 0;
   int64_t tick_due_ns_ = 0;
 
-  int64_t base_wall_ns_ = 0;
-  int64_t base_virtual_ns_ = 0;
+  SystemHostClock system_clock_;
+  HostClock* clock_;
+  ClockFollower pacing_;
+  int64_t last_follow_wall_ns_ = 0;
   int64_t last_look_wall_ns_ = 0;
   int64_t last_draw_wall_ns_ = 0;
   int64_t last_flush_wall_ns_ = 0;
