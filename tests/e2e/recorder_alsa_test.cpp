@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numbers>
 
 #include "common/recording_format.h"
 #include "common/recording_name.h"
@@ -22,6 +23,7 @@
 #include "platform/pc/pit.h"
 #include "recorder/linerec.h"
 #include "tests/platform/linebox/fake_capture.h"
+#include "tests/support/line_audio.h"
 #include "tests/support/temp_folder.h"
 
 namespace recorder_alsa_test {
@@ -33,30 +35,6 @@ constexpr int kRateHz = 8000;
 constexpr int kChannels = 8;
 constexpr double kLengthS = 40;
 constexpr double kLineRate = 7860;
-constexpr double kPi = 3.14159265358979323846;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// espeak-ng's voice at 8000 Hz, peaking at half of full scale.
-std::vector<float> Speech(const test_support::TempFolder& folder, const std::string& text) {
-  const std::string wav = folder / "speech.wav";
-  const std::string raw = folder / "speech.raw";
-  const std::string command = "espeak-ng -w '" + wav + "' '" + text + "' && sox '" + wav +
-                              "' -r 8000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  std::vector<uint8_t> bytes = ReadBytes(raw);
-  std::vector<float> samples(bytes.size() / 2);
-  float peak = 1e-6f;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = float(int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8)) / 32768.0f;
-    peak = std::max(peak, std::abs(samples[i]));
-  }
-  for (float& s : samples) s *= 0.5f / peak;
-  return samples;
-}
 
 struct Sound {
   int channel;
@@ -88,27 +66,13 @@ class RecorderOnAlsa : public ::testing::Test {
                     {"PC_CLOCK", "2005-03-07T09:04:00"}, {"PC_SCREEN", "none"},
                     {"PC_KEYS", "36 5837<Enter>"},       {"LINEBOX", line_box}};
     std::string error;
-    // The program reads its environment while it runs: the map lives as long as the test.
-    auto settings = computer::LoadSettings(
-        [this](const char* name) -> const char* {
-          auto it = environment_.find(name);
-          return it == environment_.end() ? nullptr : it->second.c_str();
-        },
-        false, error);
+    auto settings = test_support::SettingsFrom(environment_, error);
     EXPECT_TRUE(settings) << error;
     return settings;
   }
 
   void Run() {
-    std::ofstream raw(folder_ / "capture.raw", std::ios::binary);
-    for (size_t i = 0; i < signal_[0].size(); ++i) {
-      for (const std::vector<float>& channel : signal_) {
-        int16_t s = int16_t(std::lround(std::clamp(channel[i], -1.0f, 0.99997f) * 32768));
-        const char bytes[2] = {char(s & 0xFF), char((s >> 8) & 0xFF)};
-        raw.write(bytes, 2);
-      }
-    }
-    raw.close();
+    folder_.Write("capture.raw", test_support::InterleavedS16(signal_));
     const std::string config =
         "pcm.lines {\n type file\n slave.pcm { type null }\n"
         " file \"/dev/null\"\n infile \"" +
@@ -121,57 +85,23 @@ class RecorderOnAlsa : public ::testing::Test {
     ASSERT_EQ(computer.Run(&linerec::LinerecMain, {}), 0) << computer.StandardError();
   }
 
-  // The decoded samples of the channel's recordings, in the order they were made.
   std::vector<std::vector<uint8_t>> Recordings(int channel) const {
-    std::vector<std::vector<uint8_t>> files;
-    fs::path folder = fs::path(folder_ / "c") / std::string(1, common::ChannelDigit(channel));
-    if (!fs::is_directory(folder)) return files;
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    for (const fs::path& path : paths) {
-      common::DecodedRecording decoded = common::DecodeRecording(ReadBytes(path.string()));
-      EXPECT_TRUE(decoded.signature_matches) << path;
-      files.push_back(decoded.samples);
-    }
-    return files;
+    return test_support::RecordingsOfLine(fs::path(folder_ / "c"), channel);
   }
 
   // The channel at the line's rate, by the offline conversion the call scripts' WAVs take.
   std::vector<float> Reference(int channel) const {
-    std::vector<uint8_t> line = linebox::ResampleToLine(signal_[size_t(channel)], kRateHz);
-    std::vector<float> values(line.size());
-    for (size_t i = 0; i < line.size(); ++i) values[i] = float(line[i]) - 128;
-    return values;
+    return test_support::LineReference(signal_[size_t(channel)], kRateHz);
   }
 
-  // The last sample above -40 dBFS's amplitude before `to_s`, in seconds: where a call's sound
-  // ends.
   double LastSound(int channel, double to_s) const {
-    const std::vector<float>& samples = signal_[size_t(channel)];
-    for (size_t i = size_t(to_s * kRateHz); i-- > 0;) {
-      if (std::abs(samples[i]) > 0.01f) return double(i) / kRateHz;
-    }
-    return 0;
+    return test_support::LastSound(signal_[size_t(channel)], kRateHz, to_s);
   }
 
   test_support::TempFolder folder_;
   std::map<std::string, std::string> environment_;
   std::vector<std::vector<float>> signal_;
 };
-
-double Correlation(const std::vector<float>& a, size_t at, const std::vector<uint8_t>& b,
-                   size_t count) {
-  double ab = 0, aa = 0, bb = 0;
-  for (size_t i = 0; i < count && at + i < a.size(); ++i) {
-    const double x = a[at + i];
-    const double y = double(b[i]) - 128;
-    ab += x * y;
-    aa += x * x;
-    bb += y * y;
-  }
-  return ab / std::sqrt(aa * bb + 1e-9);
-}
 
 // Where in the reference the recording begins, searched from `from_s` to `to_s`.
 size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& recording,
@@ -180,7 +110,7 @@ size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& re
   double best_correlation = -2;
   const size_t window = std::min<size_t>(recording.size(), size_t(2 * kLineRate));
   for (size_t at = size_t(from_s * kLineRate); at < size_t(to_s * kLineRate); ++at) {
-    double c = Correlation(reference, at, recording, window);
+    double c = test_support::Correlation(reference, at, recording, window);
     if (c > best_correlation) {
       best_correlation = c;
       best = at;
@@ -190,8 +120,10 @@ size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& re
 }
 
 TEST_F(RecorderOnAlsa, OneRecordingPerSpokenCallNoneForNoiseOrHum) {
-  const std::vector<float> first = Speech(folder_, "Hello, this is the first call on line one.");
-  const std::vector<float> second = Speech(folder_, "And a second call, a little later.");
+  const std::vector<float> first =
+      test_support::SpokenText(folder_, "Hello, this is the first call on line one.");
+  const std::vector<float> second =
+      test_support::SpokenText(folder_, "And a second call, a little later.");
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
   Add({0, 2.0, first});
@@ -201,7 +133,7 @@ TEST_F(RecorderOnAlsa, OneRecordingPerSpokenCallNoneForNoiseOrHum) {
   Add({5, 4.0 + first.size() / double(kRateHz) + 2.0, second});
   std::vector<float> tone(size_t(3 * kRateHz));
   for (size_t i = 0; i < tone.size(); ++i)
-    tone[i] = float(0.25 * std::sin(2 * kPi * 1000 * i / kRateHz));
+    tone[i] = float(0.25 * std::sin(2 * std::numbers::pi * 1000 * i / kRateHz));
   Add({1, 3.0, tone});
   uint32_t seed = 1;
   AddAll(2, [&seed](double) {  // white noise at -50 dBFS
@@ -209,7 +141,8 @@ TEST_F(RecorderOnAlsa, OneRecordingPerSpokenCallNoneForNoiseOrHum) {
     return float((double(seed >> 8) / 16777216.0 - 0.5) * std::sqrt(12.0) * 0.00316 /
                  std::sqrt(2.0));
   });
-  AddAll(3, [](double t) { return float(0.00316 * std::sin(2 * kPi * 50 * t)); });  // hum
+  AddAll(3,
+         [](double t) { return float(0.00316 * std::sin(2 * std::numbers::pi * 50 * t)); });  // hum
   Run();
 
   const size_t expected_files[kChannels] = {2, 1, 0, 0, 0, 1, 0, 0};
@@ -225,7 +158,8 @@ TEST_F(RecorderOnAlsa, OneRecordingPerSpokenCallNoneForNoiseOrHum) {
     for (size_t i = 0; i < files.size(); ++i) {
       const double start = starts[size_t(channel)][i];
       const size_t at = Align(reference, files[i], start - 0.5, start + 0.5);
-      const double correlation = Correlation(reference, at, files[i], files[i].size());
+      const double correlation =
+          test_support::Correlation(reference, at, files[i], files[i].size());
       EXPECT_GT(correlation, 0.99) << "call " << i;
       // Speech's first sound may be a little after the sound file's start; the recording begins
       // at most the attack time before it, or a few ms after its first faint sound.

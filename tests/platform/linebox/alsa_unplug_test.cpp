@@ -23,6 +23,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
 #include "recorder/linerec.h"
+#include "tests/support/line_audio.h"
 #include "tests/support/temp_folder.h"
 
 namespace alsa_unplug_test {
@@ -44,11 +45,6 @@ struct Unplug {
   bool card_fails;
   const char* name;
 };
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class PulledCard : public ::testing::TestWithParam<Unplug> {
  protected:
@@ -73,29 +69,13 @@ class PulledCard : public ::testing::TestWithParam<Unplug> {
                     {"PC_KEYS", std::to_string(int(kRunS)) + " 5837<Enter>"},
                     {"LINEBOX", "alsa:card"}};
     std::string error;
-    auto settings = computer::LoadSettings(
-        [this](const char* name) -> const char* {
-          auto it = environment_.find(name);
-          return it == environment_.end() ? nullptr : it->second.c_str();
-        },
-        false, error);
+    auto settings = test_support::SettingsFrom(environment_, error);
     EXPECT_TRUE(settings) << error;
     return settings;
   }
 
   std::vector<std::vector<uint8_t>> RecordingsOfLine1() const {
-    std::vector<fs::path> paths;
-    const fs::path folder = fs::path(folder_ / "c") / std::string(1, common::ChannelDigit(0));
-    if (fs::is_directory(folder))
-      for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::vector<uint8_t>> files;
-    for (const fs::path& path : paths) {
-      common::DecodedRecording decoded = common::DecodeRecording(ReadBytes(path));
-      EXPECT_TRUE(decoded.signature_matches) << path;
-      files.push_back(decoded.samples);
-    }
-    return files;
+    return test_support::RecordingsOfLine(fs::path(folder_ / "c"), 0);
   }
 
   test_support::TempFolder folder_;

@@ -23,12 +23,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "common/recording_format.h"
 #include "common/recording_name.h"
 #include "platform/linebox/private/resampler.h"
+#include "tests/support/line_audio.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -49,37 +51,13 @@ constexpr double kMostCpuShare = 0.09;  // the sanitizers' checks triple the rec
 #else
 constexpr double kMostCpuShare = 0.03;
 #endif
-constexpr double kPi = 3.14159265358979323846;
 // The sink's channels in the order ALSA's `pulse` device names eight: nothing is remixed.
 constexpr char kChannelMap[] =
     "front-left,front-right,rear-left,rear-right,front-center,lfe,side-left,side-right";
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string ReadFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadBytes(path);
+  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
   return {bytes.begin(), bytes.end()};
-}
-
-// espeak-ng's voice at 8000 Hz, peaking at half of full scale.
-std::vector<float> Speech(const test_support::TempFolder& folder, const std::string& text) {
-  const std::string wav = folder / "speech.wav";
-  const std::string raw = folder / "speech.raw";
-  const std::string command = "espeak-ng -w '" + wav + "' '" + text + "' && sox '" + wav +
-                              "' -r 8000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  const std::vector<uint8_t> bytes = ReadBytes(raw);
-  std::vector<float> samples(bytes.size() / 2);
-  float peak = 1e-6f;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = float(int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8)) / 32768.0f;
-    peak = std::max(peak, std::abs(samples[i]));
-  }
-  for (float& s : samples) s *= 0.5f / peak;
-  return samples;
 }
 
 // A program of the test's own, its environment the test's and a few more; `output` takes its
@@ -153,19 +131,6 @@ class SoundServer {
   pid_t pid_ = -1;
 };
 
-double Correlation(const std::vector<float>& a, size_t at, const std::vector<uint8_t>& b,
-                   size_t count) {
-  double ab = 0, aa = 0, bb = 0;
-  for (size_t i = 0; i < count && i < b.size() && at + i < a.size(); ++i) {
-    const double x = a[at + i];
-    const double y = double(b[i]) - 128;
-    ab += x * y;
-    aa += x * x;
-    bb += y * y;
-  }
-  return ab / std::sqrt(aa * bb + 1e-9);
-}
-
 // Where in the reference the recording begins, searched around `near_s`.
 size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& recording,
              double near_s) {
@@ -173,7 +138,7 @@ size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& re
   double best_correlation = -2;
   const size_t from = size_t(std::max(0.0, near_s - 1.5) * kLineRate);
   for (size_t at = from; at < size_t((near_s + 1.5) * kLineRate); ++at) {
-    const double c = Correlation(reference, at, recording, size_t(kLineRate));
+    const double c = test_support::Correlation(reference, at, recording, size_t(kLineRate));
     if (c > best_correlation) {
       best_correlation = c;
       best = at;
@@ -205,7 +170,8 @@ std::vector<double> PieceByPiece(const std::vector<float>& reference, size_t at,
     long best_lag = lag;
     for (long l = std::max(lag - slip, -kLargestLag); l <= std::min(lag + slip, kLargestLag); ++l) {
       if (long(at) + from + l < 0) continue;
-      const double c = Correlation(reference, size_t(long(at) + from + l), piece, piece.size());
+      const double c =
+          test_support::Correlation(reference, size_t(long(at) + from + l), piece, piece.size());
       if (c > best) {
         best = c;
         best_lag = l;
@@ -235,42 +201,16 @@ class PulseLines : public ::testing::Test {
       channel[at + i] += (*u.samples)[i];
   }
   std::string WritePlayback() const {
-    std::string bytes;
-    for (size_t i = 0; i < signal_[0].size(); ++i) {
-      for (const std::vector<float>& channel : signal_) {
-        const int16_t s = int16_t(std::lround(std::clamp(channel[i], -1.0f, 0.99997f) * 32768));
-        bytes += char(s & 0xFF);
-        bytes += char((s >> 8) & 0xFF);
-      }
-    }
-    return folder_.Write("lines.raw", bytes);
+    return folder_.Write("lines.raw", test_support::InterleavedS16(signal_));
   }
   std::vector<std::vector<uint8_t>> Recordings(int channel) const {
-    std::vector<std::vector<uint8_t>> files;
-    const fs::path folder = fs::path(folder_ / "c") / std::string(1, common::ChannelDigit(channel));
-    if (!fs::is_directory(folder)) return files;
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    for (const fs::path& path : paths) {
-      common::DecodedRecording decoded = common::DecodeRecording(ReadBytes(path.string()));
-      EXPECT_TRUE(decoded.signature_matches) << path;
-      files.push_back(decoded.samples);
-    }
-    return files;
+    return test_support::RecordingsOfLine(fs::path(folder_ / "c"), channel);
   }
   std::vector<float> Reference(int channel) const {
-    const std::vector<uint8_t> line = linebox::ResampleToLine(signal_[size_t(channel)], kRateHz);
-    std::vector<float> values(line.size());
-    for (size_t i = 0; i < line.size(); ++i) values[i] = float(line[i]) - 128;
-    return values;
+    return test_support::LineReference(signal_[size_t(channel)], kRateHz);
   }
-  // The end of the last sound above -40 dBFS's amplitude before `to_s`.
   double LastSound(int channel, double to_s) const {
-    const std::vector<float>& samples = signal_[size_t(channel)];
-    for (size_t i = std::min(samples.size(), size_t(to_s * kRateHz)); i-- > 0;)
-      if (std::abs(samples[i]) > 0.01f) return double(i) / kRateHz;
-    return 0;
+    return test_support::LastSound(signal_[size_t(channel)], kRateHz, to_s);
   }
 
   test_support::TempFolder folder_;
@@ -280,8 +220,10 @@ class PulseLines : public ::testing::Test {
 double Seconds(const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; }
 
 TEST_F(PulseLines, RecordsTheTalkingLinesLiveThroughASoundServerAtUnderThreePercentOfACore) {
-  const std::vector<float> hello = Speech(folder_, "Hello, this is a call on a real line.");
-  const std::vector<float> more = Speech(folder_, "And after a short pause, some more of it.");
+  const std::vector<float> hello =
+      test_support::SpokenText(folder_, "Hello, this is a call on a real line.");
+  const std::vector<float> more =
+      test_support::SpokenText(folder_, "And after a short pause, some more of it.");
   ASSERT_FALSE(hello.empty());
   ASSERT_FALSE(more.empty());
   const double hello_s = double(hello.size()) / kRateHz;
@@ -294,7 +236,7 @@ TEST_F(PulseLines, RecordsTheTalkingLinesLiveThroughASoundServerAtUnderThreePerc
   Add({2, 8.0, &more});
   Add({2, 8.0 + more_s + 1.5, &hello});
   for (size_t i = 0; i < signal_[5].size(); ++i)  // hum at -50 dBFS: no call
-    signal_[5][i] = float(0.00316 * std::sin(2 * kPi * 50 * double(i) / kRateHz));
+    signal_[5][i] = float(0.00316 * std::sin(2 * std::numbers::pi * 50 * double(i) / kRateHz));
   const std::string playback = WritePlayback();
 
   SoundServer server(folder_);
