@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/dos_datetime.h"
 
+#include <chrono>
+
 namespace host {
 namespace {
 
@@ -153,6 +155,15 @@ CivilTime UnpackDosDateTime(uint32_t packed) {
 
 int64_t HostLocalSecondsNow() {
   return LocalSecondsFromCivil(LocalFromHostTime(std::time(nullptr)));
+}
+
+int64_t HostLocalMillisecondsNow() {
+  const int64_t host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  const int64_t host_seconds = FloorDiv(host_ms, 1000);
+  const int64_t local_seconds = LocalSecondsFromCivil(LocalFromHostTime(std::time_t(host_seconds)));
+  return local_seconds * 1000 + (host_ms - host_seconds * 1000);
 }
 
 std::time_t HostTimeFromLocal(const CivilTime& time) {

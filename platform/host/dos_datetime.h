@@ -34,6 +34,8 @@ CivilTime UnpackDosDateTime(uint32_t packed);
 
 // The host's clock read as local civil time, and host file times to and from local civil time.
 int64_t HostLocalSecondsNow();
+// The same to the millisecond, the event log's time stamp.
+int64_t HostLocalMillisecondsNow();
 std::time_t HostTimeFromLocal(const CivilTime& time);
 CivilTime LocalFromHostTime(std::time_t time);
 

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// The list page against the viewer's own scan of the same choice.
+#include <regex>
+
+#include "tests/web/web_fixture.h"
+#include "viewer/catalogue_scan.h"
+#include "web/list_query.h"
+
+namespace web_test {
+namespace {
+
+class ListPage : public WebFixture {
+ protected:
+  // The recordings the page lists, in its order, as their URL names.
+  static std::vector<std::string> ListedRefs(const std::string& page) {
+    std::vector<std::string> refs;
+    std::regex row("<tr class=\"recording\" data-ref=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row);
+         it != std::sregex_iterator(); ++it) {
+      refs.push_back((*it)[1].str());
+    }
+    return refs;
+  }
+};
+
+TEST_F(ListPage, ListsWhatTheViewersScanListsInEachSortOrderAndOnlyGrantedChannels) {
+  for (int channel : {1, 2, 3}) {
+    for (int i = 0; i < 5; ++i) {
+      common::RecordingTime t{2024, 3, uint16_t(6 + i % 2), uint16_t(8 + i), uint16_t(i), 0};
+      WriteRecording(channel, t, Bytes(size_t(600 + 50 * ((i * 3 + channel) % 5)), 0x40));
+    }
+  }
+  Start();
+  std::string token = LogIn("anna", "anna-secret");
+  struct Row {
+    const char* query;
+    viewer::SortOrder order;
+    std::optional<std::string> from_time, to_time;
+  } rows[] = {{"sort=start", viewer::kByStart, {}, {}},
+              {"sort=end", viewer::kByEnd, {}, {}},
+              {"sort=channel", viewer::kByChannel, {}, {}},
+              {"sort=size", viewer::kBySize, {}, {}},
+              {"sort=start&tfrom=09:00&tto=11:00:00", viewer::kByStart, "09:00:00", "11:00:00"}};
+  for (const Row& row : rows) {
+    viewer::ScanChoice choice;
+    choice.channels[0] = choice.channels[1] = true;
+    choice.bounds.from_date = std::chrono::year(2024) / 3 / 6;
+    choice.bounds.to_date = std::chrono::year(2024) / 3 / 7;
+    choice.bounds.from_time = row.from_time;
+    choice.bounds.to_time = row.to_time;
+    viewer::Catalogue catalogue;
+    store_->WithFileServices([&] { catalogue = viewer::ScanCatalogue(table_, choice, row.order); });
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < catalogue.Size(); ++i) {
+      expected.push_back(store_->RefOfLine(catalogue.Line(i))->UrlPath());
+    }
+    auto page =
+        Get(std::string("/list?ch=1&ch=2&from=2024-03-06&to=2024-03-07&") + row.query, token);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200) << row.query;
+    EXPECT_FALSE(expected.empty()) << row.query;
+    EXPECT_EQ(ListedRefs(page->body), expected) << row.query;
+    EXPECT_EQ(page->body.find("/rec/3/"), std::string::npos) << row.query;
+  }
+  EXPECT_NE(audit_.str().find(" listing user=anna address=127.0.0.1 channels=1,2 from=2024-03-06"),
+            std::string::npos)
+      << audit_.str();
+  EXPECT_EQ(Get("/list?ch=3&from=2024-03-06&to=2024-03-07", token)->status, 404);
+}
+
+TEST_F(ListPage, WithoutAFormItListsTodaysRecordingsOfEveryGrantedChannel) {
+  std::chrono::year_month_day today = web::LocalToday();
+  common::RecordingTime now{uint16_t(int(today.year())),
+                            uint16_t(unsigned(today.month())),
+                            uint16_t(unsigned(today.day())),
+                            0,
+                            0,
+                            1};
+  std::vector<std::string> todays = {WriteRecording(1, now, Bytes(500, 0x40))};
+  now.second = 2;
+  todays.push_back(WriteRecording(2, now, Bytes(500, 0x40)));
+  WriteRecording(3, now, Bytes(500, 0x40));  // not anna's
+  WriteRecording(1, {2020, 5, 5, 10, 0, 0}, Bytes(500, 0x40));
+  Start();
+  auto page = Get("/list", LogIn("anna", "anna-secret"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(ListedRefs(page->body), todays);
+  EXPECT_NE(page->body.find("value=\"" + web::IsoDate(today) + "\""), std::string::npos);
+}
+
+TEST_F(ListPage, MalformedDatesTimesAndOrdersAnswer400) {
+  Start();
+  std::string token = LogIn("anna", "anna-secret");
+  for (const char* query :
+       {"ch=1&from=2024-13-01", "ch=1&from=07.03.2024", "ch=1&to=2024-02-30", "ch=1&tfrom=25:00",
+        "ch=1&tto=9:00", "ch=1&sort=random", "from=2024-03-01"}) {
+    auto page = Get(std::string("/list?") + query, token);
+    ASSERT_TRUE(page) << query;
+    EXPECT_EQ(page->status, 400) << query;
+    EXPECT_NE(page->body.find("id=\"message\""), std::string::npos) << query;
+  }
+}
+
+// The viewer finds its settings file whatever the case of its name, as Windows would; so must the
+// server, or it would list the default directories instead of the operator's.
+TEST(ReadChannelDirectoryTable, FindsTheSettingsFileWhateverTheCaseOfItsName) {
+  viewer::ChannelDirectoryTable stored = viewer::DefaultChannelDirectoryTable();
+  viewer::StoreEntryDirectory(stored, 0, "C:\\REC\\1");
+  const std::string defaults = viewer::EntryDirectory(viewer::DefaultChannelDirectoryTable(), 0);
+  struct Row {
+    const char* on_disk;
+    size_t bytes;
+    std::string first_entry;
+  } rows[] = {
+      {"BegDir.Ini", stored.size(), "C:\\REC\\1"},
+      {"begdir.ini", stored.size(), "C:\\REC\\1"},
+      {"BEGDIR.INI", stored.size(), "C:\\REC\\1"},
+      {"begdir.ini", stored.size() - 1, defaults},  // not the table's size
+      {"BegDir.Ini.old", stored.size(), defaults},
+  };
+  for (const Row& row : rows) {
+    test_support::TempFolder folder;
+    std::ofstream(folder / row.on_disk, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stored.data()), std::streamsize(row.bytes));
+    viewer::ChannelDirectoryTable read = web::ReadChannelDirectoryTable(folder / "BegDir.Ini");
+    EXPECT_EQ(viewer::EntryDirectory(read, 0), row.first_entry) << row.on_disk;
+  }
+}
+
+}  // namespace
+}  // namespace web_test

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// The accounts of the people who may listen: a name, the channels granted (an administrator has
+// all of them) and the password's Argon2id hash, never the password. The file holds one account a
+// line, "NAME:CHANNELS:ROLE:HASH" (CHANNELS "1,2,5" or "-", ROLE "user" or "admin"), with '#'
+// comment lines; it is private to its owner (mode 0600) and replaced whole, never rewritten in
+// place, so a reader never sees half of it.
+#pragma once
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace web {
+
+inline constexpr int kChannelCount = 8;
+using ChannelSet = std::bitset<kChannelCount>;  // bit 0 is channel 1
+
+struct Account {
+  std::string name;
+  ChannelSet channels;
+  bool admin = false;
+  std::string password_hash;
+
+  ChannelSet Granted() const { return admin ? ChannelSet().set() : channels; }
+  bool MayHear(int channel) const { return channel >= 1 && channel <= 8 && Granted()[channel - 1]; }
+};
+
+// Letters, digits, '.', '_' and '-', 1 to 32 of them: a name that needs no quoting anywhere.
+bool ValidUserName(std::string_view name);
+// "1,2,5" (each 1 to 8, at most once) or "-" for none; nothing when malformed.
+std::optional<ChannelSet> ParseChannels(std::string_view text);
+std::string FormatChannels(const ChannelSet& channels);  // "1,2,5", "-" for none
+
+// Argon2id with libsodium's interactive limits (64 MiB, two passes): slow enough to make guessing
+// dear, fast enough for a log-in. Empty when the hash could not be made (out of memory).
+std::string HashPassword(const std::string& password);
+bool PasswordMatches(const std::string& hash, const std::string& password);
+
+class AccountFile {
+ public:
+  // The accounts of `path`; a missing file holds none. Nothing, with the reason in `error`, when
+  // the file cannot be read or a line is malformed (its number is given).
+  static std::optional<std::vector<Account>> Load(const std::string& path, std::string& error);
+  // Writes a new file beside `path` with mode 0600 and renames it over `path`; false with the
+  // reason in `error`.
+  static bool Save(const std::string& path, const std::vector<Account>& accounts,
+                   std::string& error);
+};
+
+// RECWEB_USERS, else $XDG_CONFIG_HOME/recweb/users, else ~/.config/recweb/users.
+std::string DefaultAccountFilePath();
+
+}  // namespace web

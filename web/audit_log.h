@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// Who did what: one event log line per log-in, failed log-in, log-out, listing, play and
+// download, on the error stream and, when a file is named, appended to it as well.
+#pragma once
+
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/host/event_line.h"
+
+namespace web {
+
+class AuditLog {
+ public:
+  // `file_path` empty: the error stream only.
+  AuditLog(std::ostream& errors, const std::string& file_path);
+
+  bool FileOpen() const { return file_path_.empty() || file_.is_open(); }
+  void Write(std::string_view event, const host::EventFields& fields);
+
+ private:
+  std::ostream& errors_;
+  std::string file_path_;
+  std::ofstream file_;
+  std::mutex mutex_;
+};
+
+}  // namespace web

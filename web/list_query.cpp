@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "web/list_query.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/host/dos_datetime.h"
+
+namespace web {
+namespace {
+
+struct SortName {
+  const char* name;
+  viewer::SortOrder order;
+};
+constexpr SortName kSortNames[] = {{"start", viewer::kByStart},
+                                   {"end", viewer::kByEnd},
+                                   {"channel", viewer::kByChannel},
+                                   {"size", viewer::kBySize}};
+
+std::string Field(const FormFields& fields, const std::string& name) {
+  auto found = fields.find(name);
+  return found == fields.end() ? std::string() : found->second;
+}
+
+bool Digits(std::string_view text) {
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return !text.empty();
+}
+
+std::optional<std::chrono::year_month_day> ParseDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  std::string_view t(text);
+  if (!Digits(t.substr(0, 4)) || !Digits(t.substr(5, 2)) || !Digits(t.substr(8, 2))) {
+    return std::nullopt;
+  }
+  std::chrono::year_month_day date{std::chrono::year(std::stoi(text.substr(0, 4))),
+                                   std::chrono::month(unsigned(std::stoi(text.substr(5, 2)))),
+                                   std::chrono::day(unsigned(std::stoi(text.substr(8, 2))))};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+// "hh:mm" as the browser's time field sends it, or "hh:mm:ss"; the viewer compares hh:nn:ss.
+std::optional<std::string> ParseTime(const std::string& text) {
+  std::string full = text.size() == 5 ? text + ":00" : text;
+  if (full.size() != 8 || full[2] != ':' || full[5] != ':') return std::nullopt;
+  std::string_view t(full);
+  if (!Digits(t.substr(0, 2)) || !Digits(t.substr(3, 2)) || !Digits(t.substr(6, 2))) {
+    return std::nullopt;
+  }
+  if (std::stoi(full.substr(0, 2)) > 23 || std::stoi(full.substr(3, 2)) > 59 ||
+      std::stoi(full.substr(6, 2)) > 59) {
+    return std::nullopt;
+  }
+  return full;
+}
+
+bool Submitted(const FormFields& fields) {
+  for (const char* name : {"ch", "from", "to", "tfrom", "tto", "sort"}) {
+    if (fields.count(name)) return true;
+  }
+  return false;
+}
+
+std::optional<QueryFault> ReadChannels(const FormFields& fields, const ChannelSet& granted,
+                                       ListQuery& query) {
+  auto [begin, end] = fields.equal_range("ch");
+  for (auto it = begin; it != end; ++it) {
+    const std::string& value = it->second;
+    if (value.size() != 1 || value[0] < '1' || value[0] > '8' || !granted[size_t(value[0] - '1')]) {
+      return QueryFault{404, "Канала «" + value + "» нет среди ваших."};
+    }
+    query.choice.channels[size_t(value[0] - '1')] = true;
+  }
+  if (begin == end) return QueryFault{400, "Для поиска не выбрано ни одного канала."};
+  return std::nullopt;
+}
+
+std::optional<QueryFault> ReadDate(const FormFields& fields, const char* name,
+                                   std::chrono::year_month_day today,
+                                   std::chrono::year_month_day& date, std::string& text) {
+  std::string given = Field(fields, name);
+  if (given.empty()) given = IsoDate(today);
+  std::optional<std::chrono::year_month_day> parsed = ParseDate(given);
+  if (!parsed) return QueryFault{400, "Неверная дата «" + given + "»: нужна ГГГГ-ММ-ДД."};
+  date = *parsed;
+  text = given;
+  return std::nullopt;
+}
+
+std::optional<QueryFault> ReadTime(const FormFields& fields, const char* name,
+                                   std::optional<std::string>& bound, std::string& text) {
+  std::string given = Field(fields, name);
+  if (given.empty()) return std::nullopt;
+  bound = ParseTime(given);
+  if (!bound) return QueryFault{400, "Неверное время «" + given + "»: нужно ЧЧ:ММ или ЧЧ:ММ:СС."};
+  text = *bound;
+  return std::nullopt;
+}
+
+std::optional<QueryFault> ReadSort(const FormFields& fields, ListQuery& query) {
+  std::string given = Field(fields, "sort");
+  if (given.empty()) return std::nullopt;
+  for (const SortName& sort : kSortNames) {
+    if (given == sort.name) {
+      query.order = sort.order;
+      return std::nullopt;
+    }
+  }
+  return QueryFault{400, "Неизвестный порядок сортировки «" + given + "»."};
+}
+
+}  // namespace
+
+std::variant<ListQuery, QueryFault> ParseListQuery(const FormFields& fields,
+                                                   const ChannelSet& granted,
+                                                   std::chrono::year_month_day today) {
+  ListQuery query;
+  viewer::SelectionBounds& bounds = query.choice.bounds;
+  if (!Submitted(fields)) {
+    for (int k = 0; k < kChannelCount; ++k) query.choice.channels[size_t(k)] = granted[size_t(k)];
+    bounds.from_date = bounds.to_date = today;
+    query.from_date = query.to_date = IsoDate(today);
+    return query;
+  }
+  std::optional<QueryFault> fault = ReadChannels(fields, granted, query);
+  if (!fault) fault = ReadDate(fields, "from", today, bounds.from_date, query.from_date);
+  if (!fault) fault = ReadDate(fields, "to", today, bounds.to_date, query.to_date);
+  if (!fault) fault = ReadTime(fields, "tfrom", bounds.from_time, query.from_time);
+  if (!fault) fault = ReadTime(fields, "tto", bounds.to_time, query.to_time);
+  if (!fault) fault = ReadSort(fields, query);
+  if (fault) return *fault;
+  return query;
+}
+
+std::chrono::year_month_day LocalToday() {
+  host::CivilTime now = host::CivilFromLocalSeconds(host::HostLocalSecondsNow());
+  return {std::chrono::year(now.year), std::chrono::month(unsigned(now.month)),
+          std::chrono::day(unsigned(now.day))};
+}
+
+std::string IsoDate(std::chrono::year_month_day date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()),
+                unsigned(date.day()));
+  return text;
+}
+
+}  // namespace web

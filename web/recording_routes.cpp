@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// One recording: its page, its WAV file by ranges, its waveform.
+#include <httplib.h>
+
+#include <memory>
+
+#include "viewer/catalogue_entry.h"
+#include "viewer/conversion.h"
+#include "web/byte_range.h"
+#include "web/html.h"
+#include "web/waveform.h"
+#include "web/web_server.h"
+
+namespace web {
+namespace {
+
+// What a provider hands the connection at a time: big enough to keep it busy, small enough that
+// fifty players cost little memory.
+constexpr int64_t kPieceBytes = 64 * 1024;
+
+struct Stream {
+  explicit Stream(OpenRecording opened)
+      : recording(std::move(opened)),
+        wav([this](int64_t offset, uint8_t* buffer,
+                   int32_t count) { return recording.ReadAt(offset, buffer, count); },
+            recording.bytes) {}
+  OpenRecording recording;
+  viewer::WavRanges wav;
+};
+
+void SetText(httplib::Response& response, int status, const std::string& text) {
+  response.status = status;
+  response.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+std::string FileNameOf(const RecordingRef& ref) { return ref.file; }
+
+std::string RecordingBody(const RecordingRef& ref, int64_t bytes) {
+  const std::string path = ref.UrlPath();
+  std::optional<viewer::DateTime> start = viewer::RecordingStart(ref.file);
+  std::string body = "<dl id=\"details\"><dt>Канал</dt><dd id=\"channel\">" +
+                     std::to_string(ref.channel) + "</dd><dt>Начало</dt><dd id=\"start\">" +
+                     (start ? viewer::FormatCatalogueTime(*start) : "") +
+                     "</dd><dt>Размер</dt><dd id=\"size\">" + std::to_string(bytes) + "</dd></dl>";
+  body += "<img id=\"waveform\" src=\"/wave/" + path + "\" alt=\"Уровень сигнала записи\">";
+  body += "<audio id=\"player\" controls preload=\"metadata\" src=\"/wav/" + path + "\"></audio>";
+  body += "<p><a id=\"download\" href=\"/wav/" + path + "?download=1\">Скачать WAV</a> · ";
+  body += "<a id=\"permalink\" href=\"/rec/" + path + "\">Постоянная ссылка</a> · ";
+  body += "<a id=\"to-list\" href=\"/list\">К списку записей</a></p>";
+  return body;
+}
+
+}  // namespace
+
+std::optional<OpenRecording> WebServer::OpenFor(const httplib::Request& request,
+                                                httplib::Response& response,
+                                                std::optional<Visitor>& visitor,
+                                                RecordingRef& ref) {
+  visitor = Require(request, response);
+  if (!visitor) return std::nullopt;
+  int channel = std::stoi(request.matches[1].str());
+  std::optional<RecordingRef> parsed = ParseRecordingRef(channel, request.matches[2].str());
+  std::optional<OpenRecording> recording;
+  if (parsed && visitor->account.MayHear(channel)) recording = store_.Open(*parsed);
+  if (!recording) {
+    SetText(response, 404, "Такой записи нет.");
+    return std::nullopt;
+  }
+  ref = *parsed;
+  return recording;
+}
+
+void WebServer::RecordingPage(const httplib::Request& request, httplib::Response& response) {
+  std::optional<Visitor> visitor;
+  RecordingRef ref;
+  std::optional<OpenRecording> recording = OpenFor(request, response, visitor, ref);
+  if (!recording) return;
+  response.set_content(Page("Запись", visitor->account.name, RecordingBody(ref, recording->bytes)),
+                       "text/html; charset=utf-8");
+}
+
+// Plays are the answers that start at the beginning: a seek asks for a later range of the same
+// play and is not another one.
+void WebServer::Wav(const httplib::Request& request, httplib::Response& response) {
+  std::optional<Visitor> visitor;
+  RecordingRef ref;
+  std::optional<OpenRecording> recording = OpenFor(request, response, visitor, ref);
+  if (!recording) return;
+  auto stream = std::make_shared<Stream>(std::move(*recording));
+  int64_t length = stream->wav.Length();
+  if (length < 0) return SetText(response, 500, "Запись не прочитана.");
+  if (length == 0) return SetText(response, 415, "Эту запись нечем декодировать в WAV.");
+  ByteRange range = ParseByteRange(request.get_header_value("Range"), length);
+  if (range.outcome == ByteRange::kMalformed) {
+    return SetText(response, 400, "Заголовок Range не разобран: ожидается bytes=НАЧАЛО-КОНЕЦ.");
+  }
+  response.set_header("Accept-Ranges", "bytes");
+  if (range.outcome == ByteRange::kUnsatisfiable) {
+    response.set_header("Content-Range", "bytes */" + std::to_string(length));
+    return SetText(response, 416, "Запрошенный диапазон лежит за концом записи.");
+  }
+  if (range.outcome == ByteRange::kWhole) range = {ByteRange::kWhole, 0, length};
+  bool download = request.get_param_value("download") == "1";
+  if (download) {
+    response.set_header("Content-Disposition",
+                        "attachment; filename=\"" + FileNameOf(ref) + ".wav\"");
+  }
+  if (range.first == 0) {
+    Audit(
+        download ? "download" : "play", *visitor,
+        {{"recording", stream->recording.windows_path}, {"channel", std::to_string(ref.channel)}});
+  }
+  if (range.outcome == ByteRange::kPart) {
+    response.status = 206;
+    response.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                             std::to_string(range.first + range.count - 1) + "/" +
+                                             std::to_string(length));
+  }
+  int64_t first = range.first;
+  response.set_content_provider(
+      size_t(range.count), "audio/wav",
+      [stream, first](size_t offset, size_t count, httplib::DataSink& sink) {
+        int64_t piece = std::min<int64_t>(int64_t(count), kPieceBytes);
+        return stream->wav.Produce(first + int64_t(offset), piece, [&sink](auto bytes) {
+          return sink.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        });
+      });
+}
+
+void WebServer::Waveform(const httplib::Request& request, httplib::Response& response) {
+  std::optional<Visitor> visitor;
+  RecordingRef ref;
+  std::optional<OpenRecording> recording = OpenFor(request, response, visitor, ref);
+  if (!recording) return;
+  Stream stream(std::move(*recording));
+  std::vector<uint8_t> peaks = ColumnPeaks(stream.wav, kWaveformColumns);
+  if (peaks.empty()) return SetText(response, 500, "Запись не прочитана.");
+  response.set_content(WaveformSvg(peaks), "image/svg+xml");
+}
+
+}  // namespace web

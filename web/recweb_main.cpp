@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// recweb [serve] | recweb user ...: the catalogue and the player in a browser.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "web/settings.h"
+#include "web/user_command.h"
+#include "web/web_server.h"
+
+namespace {
+
+web::WebServer* running = nullptr;
+
+void StopOnSignal(int) {
+  if (running) running->Stop();
+}
+
+int Serve() {
+  std::string error;
+  std::optional<web::Settings> settings = web::Settings::FromEnvironment(error);
+  if (!settings) return (std::cerr << "recweb: " << error << "\n", 2);
+  auto file_system = winfs::WindowsFileSystem::FromEnvironment(error);
+  if (!file_system) return (std::cerr << "recweb: PC_DRIVES: " << error << "\n", 2);
+  web::RecordingStore store(std::move(*file_system),
+                            web::ReadChannelDirectoryTable(settings->begdir_path));
+  web::WebServer server(settings->server, store);
+  int port = server.Bind(settings->host, settings->port);
+  if (port < 0) {
+    std::cerr << "recweb: RECWEB_LISTEN: cannot listen on " << settings->host << ":"
+              << settings->port << "\n";
+    return 1;
+  }
+  std::cout << "recweb: listening on http://" << settings->host << ":" << port << "/" << std::endl;
+  running = &server;
+  std::signal(SIGINT, StopOnSignal);
+  std::signal(SIGTERM, StopOnSignal);
+  server.Run();
+  running = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.empty() || (arguments.size() == 1 && arguments[0] == "serve")) return Serve();
+  return web::UserCommand(arguments, web::DefaultAccountFilePath(),
+                          web::TerminalOrLinePassword(std::cin, std::cerr), std::cout, std::cerr);
+}
