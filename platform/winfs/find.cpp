@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The directory search. FindFirst takes the directory's names once, sorted as the system's own
 // file system hands them out (by name, ignoring case), so a search is not disturbed by files
-// that come and go while it runs; each entry is examined only when the search reaches it, in the
-// folder that stays open for the search.
+// that come and go while it runs; the entries are examined as the search reaches them, a few
+// hundred matching names at a time, in the folder that stays open for the search.
 #include <dirent.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_datetime.h"
+#include "platform/host/entry_batch.h"
 #include "platform/winfs/file_system.h"
 #include "platform/winfs/in_out_error.h"
 #include "platform/winfs/private/find_state.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Entries with any of these are found only when the search asks for them.
 constexpr int kSpecialAttributes = faHidden | faSysFile | faVolumeID | faDirectory;
+// Matching names whose entries are asked of the host together.
+constexpr size_t kFactsAhead = 256;
 
 void SortIgnoringCase(std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> keyed;
@@ -49,12 +52,36 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::optional<host::DosEntryInfo> EntryInfo(const FindState& state, const std::string& name) {
+// The facts of the matching names from names[from] on, as many as one request to the host takes.
+void FetchFacts(FindState& state, size_t from) {
+  std::vector<const char*> wanted;
+  size_t end = from;
+  for (; end < state.names.size() && wanted.size() < kFactsAhead; ++end) {
+    const std::string& name = state.names[end];
+    if (name != "." && name != ".." && state.pattern.Matches(name)) wanted.push_back(name.c_str());
+  }
+  std::vector<std::optional<host::DosEntryInfo>> found =
+      host::DosEntryInfosAt(dirfd(state.folder.get()), state.host_folder, wanted);
+  state.facts_from = from;
+  state.facts.assign(end - from, std::nullopt);
+  auto next_found = found.begin();
+  for (size_t i = from; i < end; ++i) {
+    const char* name = state.names[i].c_str();
+    if (next_found != found.end() && name == wanted[size_t(next_found - found.begin())]) {
+      state.facts[i - from] = *next_found++;
+    }
+  }
+}
+
+std::optional<host::DosEntryInfo> EntryInfo(FindState& state, size_t index) {
+  const std::string& name = state.names[index];
   if (name == ".") return host::DosEntryInfoOf(state.host_folder);
   if (name == "..") return host::DosEntryInfoOf(state.host_parent);
-  if (state.folder)
-    return host::DosEntryInfoAt(dirfd(state.folder.get()), state.host_folder, name.c_str());
-  return host::DosEntryInfoOf(Join(state.host_folder, name));
+  if (!state.folder) return host::DosEntryInfoOf(Join(state.host_folder, name));
+  if (index < state.facts_from || index >= state.facts_from + state.facts.size()) {
+    FetchFacts(state, index);
+  }
+  return state.facts[index - state.facts_from];
 }
 
 std::string ParentOf(const std::string& folder) {
@@ -113,10 +140,11 @@ int WindowsFileSystem::FindMatching(TSearchRec& record, bool first) {
   FindState& state = *record.FindHandle;
   bool matched = false;
   while (state.next < state.names.size()) {
-    const std::string& name = state.names[state.next++];
+    size_t index = state.next++;
+    const std::string& name = state.names[index];
     if (!state.pattern.Matches(name)) continue;
     matched = true;
-    std::optional<host::DosEntryInfo> info = EntryInfo(state, name);
+    std::optional<host::DosEntryInfo> info = EntryInfo(state, index);
     if (!info || (info->attributes & state.exclude_attr)) continue;
     record.Name = name;
     record.Attr = info->attributes;

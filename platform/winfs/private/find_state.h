@@ -6,9 +6,11 @@
 #include <dirent.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host/dos_attributes.h"
 #include "platform/winfs/private/wildcard.h"
 
 namespace winfs {
@@ -26,6 +28,10 @@ struct FindState {
   std::unique_ptr<DIR, DirCloser> folder;
   std::vector<std::string> names;
   size_t next = 0;
+  // What the entries from names[facts_from] on say, asked of the host together as the search
+  // reaches them; nothing for the names the pattern does not match, or gone by then.
+  size_t facts_from = 0;
+  std::vector<std::optional<host::DosEntryInfo>> facts;
   WindowsPattern pattern;
   int exclude_attr = 0;
 };
