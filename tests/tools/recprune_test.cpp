@@ -106,7 +106,7 @@ class RecpruneTest : public ::testing::Test {
     return files;
   }
 
-  int Run(std::vector<std::string> args) {
+  int Run(const std::vector<std::string>& args) {
     std::string error;
     std::optional<tools::PruneOptions> options = tools::ParsePruneArguments(args, error);
     EXPECT_TRUE(options) << error;

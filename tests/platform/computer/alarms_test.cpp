@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -27,14 +28,15 @@ namespace {
 // 2005-03-07 09:04:00, local civil time.
 constexpr int64_t kStart = 1110186240;
 
-int64_t Ns(double seconds) { return int64_t(seconds * 1e9 + 0.5); }
+int64_t Ns(double seconds) { return std::llround(seconds * 1e9); }
 
 // "SECONDS NAME key=value ...", seconds from power-on to the millisecond.
 std::string Brief(const Event& event) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", double(event.local_ms - kStart * 1000) / 1000);
   std::string text = std::string(seconds) + " " + event.name;
-  for (const auto& [key, value] : event.fields) text += " " + key + "=" + value;
+  for (const auto& [key, value] : event.fields)
+    text.append(" ").append(key).append("=").append(value);
   return text;
 }
 
@@ -108,7 +110,7 @@ struct AlarmCase {
   std::vector<std::string> alarms;
 };
 
-AlarmSettings Only(std::function<void(AlarmSettings&)> change) {
+AlarmSettings Only(const std::function<void(AlarmSettings&)>& change) {
   AlarmSettings settings;
   settings.box_failed = settings.abnormal_end = false;
   settings.stuck_line_s = 0;
@@ -314,8 +316,8 @@ TEST(AlarmCommand, GetsTheAlarmAsArgumentsAndEnvironment) {
   EXPECT_EQ(Lines(temp / "given"),
             (std::vector<std::string>{
                 "arg stuck_line", "arg 3", "arg since=2005-03-07T09:04:10", "arg limit=7200",
-                "env LINEREC_ALARM_EVENT=2005-03-07T11:04:10.000 alarm kind=stuck_line line=3 "
-                "since=2005-03-07T09:04:10 limit=7200",
+                std::string("env LINEREC_ALARM_EVENT=2005-03-07T11:04:10.000 alarm kind=stuck_line "
+                            "line=3 since=2005-03-07T09:04:10 limit=7200"),
                 "env LINEREC_ALARM_KIND=stuck_line", "env LINEREC_ALARM_LIMIT=7200",
                 "env LINEREC_ALARM_LINE=3", "env LINEREC_ALARM_SINCE=2005-03-07T09:04:10"}));
   ASSERT_EQ(rig.Events().size(), 3u);
