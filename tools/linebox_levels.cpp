@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // linebox-levels: the level meter of the box's capture lines, with the box's own settings
-// (LINEBOX=alsa:DEVICE and LINEBOX_*), for setting each line's VOX threshold.
+// (LINEBOX=alsa:DEVICE or pulse:SOURCE, and LINEBOX_*), for setting each line's VOX threshold.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,10 +31,11 @@ const char* BoxSetting(const char* name) {
 std::optional<linebox::CaptureSettings> LoadCapture(const std::string& program) {
   std::string error;
   std::optional<computer::Settings> settings = computer::LoadSettings(&BoxSetting, false, error);
-  if (settings && settings->line_box.kind != linebox::BoxProgram::Kind::kAlsa) {
+  if (settings && settings->line_box.kind != linebox::BoxProgram::Kind::kAlsa &&
+      settings->line_box.kind != linebox::BoxProgram::Kind::kPulse) {
     const char* value = BoxSetting("LINEBOX");
-    error = std::string("LINEBOX: the level meter reads a capture device: expected alsa:DEVICE, ") +
-            "got '" + (value ? value : "") + "'";
+    error = std::string("LINEBOX: the level meter reads a capture device: expected alsa:DEVICE ") +
+            "or pulse:SOURCE, got '" + (value ? value : "") + "'";
     settings.reset();
   }
   if (!settings) {

@@ -1,29 +1,38 @@
 // SPDX-License-Identifier: MIT
 #include "tools/recprune.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "common/recording_name.h"
-#include "platform/host/dos_attributes.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/host/event_line.h"
+#include "tools/recprune_drive.h"
 
 namespace tools {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
+// A drive of the settings whose folder is not there has never been written to.
+constexpr const char* kSkippedNoFolder = "no_folder";
+
 enum class Keep { kNo, kReadOnly, kNewest, kRecent };
 
 struct Recording {
   std::string path;
-  size_t drive = 0;   // index into the options' drives
-  int line = 1;       // 1 to 8
+  size_t drive = 0;  // index into the run's open drives
+  DrivePlace place;
   int64_t start = 0;  // local civil seconds
-  host::FileFacts facts;
+  FileLook look;
   Keep keep = Keep::kNo;
   bool chosen = false;
 };
@@ -46,17 +55,19 @@ const char* KeepReason(Keep keep) {
   return "";
 }
 
-// Why a file must stay whatever its age, as far as the file itself says; nothing when it cannot
-// be looked at (it has gone).
-std::optional<Keep> ProtectionOf(const std::string& path, std::time_t host_now,
-                                 host::FileFacts& facts) {
-  std::optional<host::FileFacts> found = host::FactsOf(path);
-  std::optional<uint8_t> attributes = host::DosAttributesOf(path);
-  if (!found || !attributes) return std::nullopt;
-  facts = *found;
-  if (*attributes & host::kDosReadOnly) return Keep::kReadOnly;
-  if (facts.modified > host_now - kPossiblyOpenSeconds) return Keep::kRecent;
+// Why a file must stay whatever its age, as far as the file itself says.
+Keep ProtectionOf(const FileLook& look, std::time_t host_now) {
+  if (look.read_only) return Keep::kReadOnly;
+  if (look.modified > host_now - kPossiblyOpenSeconds) return Keep::kRecent;
   return Keep::kNo;
+}
+
+// A file with another name elsewhere keeps its blocks when this name goes.
+uint64_t FreedBy(const FileLook& look) { return look.last_name ? look.allocated_bytes : 0; }
+
+bool IsRecordingOfLine(int line, const std::string& name) {
+  std::optional<common::DecodedRecordingName> decoded = common::DecodeRecordingName(name);
+  return decoded && decoded->channel + 1 == line;
 }
 
 class Run {
@@ -67,14 +78,19 @@ class Run {
   int Go();
 
  private:
+  bool OpenDrive(const std::string& folder, bool may_be_absent);
+  int AskSpace();
   bool ScanDrive(size_t drive);
-  bool ScanFolder(size_t drive, int line, const std::string& folder, bool descend);
-  void AddIfRecording(size_t drive, int line, const std::string& path, const std::string& name);
+  void AddRecording(size_t drive, const DrivePlace& place, const FileLook& look);
   void ProtectNewestOfEachLine();
   void ChooseByAge();
-  bool ChooseBySpace();
+  void ChooseBySpace();
   void Delete(Recording& recording, const char* reason);
   void Event(const char* name, const Recording& recording, const char* reason);
+  void Skipped(const std::string& path, const char* reason);
+  void Note(int status) {
+    if (status_ == kPruneDone || status == kPruneFault) status_ = status;
+  }
   bool Fault(const std::string& line) {
     faults_ << "recprune: " << line << '\n';
     return false;
@@ -84,69 +100,98 @@ class Run {
   const PruneHost& host_;
   std::ostream& log_;
   std::ostream& faults_;
+  std::vector<DriveTree> drives_;
+  std::vector<DriveSpace> spaces_;  // by drive, asked before anything is deleted
   std::vector<Recording> recordings_;
   std::map<const Recording*, uint64_t> freed_;  // bytes given back, by the recording that went
-  int status_ = 0;
+  int status_ = kPruneDone;
 };
 
 int Run::Go() {
-  if (options_.days == 0) return 0;
+  if (options_.days == 0) return kPruneDone;
+  bool opened = true;
+  for (const std::string& folder : options_.drives) opened = OpenDrive(folder, false) && opened;
+  for (const std::string& folder : options_.mapped_drives)
+    opened = OpenDrive(folder, true) && opened;
+  if (!opened) return kPruneFault;
+  if (options_.min_free_bytes > 0) {
+    if (int status = AskSpace(); status != kPruneDone) return status;
+  }
   bool readable = true;
-  for (size_t drive = 0; drive < options_.drives.size(); ++drive)
-    readable = ScanDrive(drive) && readable;
-  if (!readable) return 1;
+  for (size_t drive = 0; drive < drives_.size(); ++drive) readable = ScanDrive(drive) && readable;
+  if (!readable) return kPruneFault;
   ProtectNewestOfEachLine();
   ChooseByAge();
-  if (options_.min_free_bytes > 0 && !ChooseBySpace()) return 1;
+  if (options_.min_free_bytes > 0) ChooseBySpace();
   return status_;
 }
 
-// A missing channel folder is a line that never recorded; anything else unreadable stops the
-// run, since the newest recording of a line it hides could not be told.
-bool Run::ScanDrive(size_t drive) {
-  std::string error;
-  if (!host::ListFolder(options_.drives[drive], error))
-    return Fault(options_.drives[drive] + ": " + error);
-  bool readable = true;
-  for (int line = 1; line <= common::kChannels; ++line) {
-    std::string folder = options_.drives[drive] + "/" + common::ChannelDigit(line - 1);
-    readable = ScanFolder(drive, line, folder, true) && readable;
-  }
-  return readable;
-}
-
-// The line's recordings lie in its channel folder and in the folders one level below it, where
-// an operator files them by date.
-bool Run::ScanFolder(size_t drive, int line, const std::string& folder, bool descend) {
+// A drive named twice (two letters of one folder) is pruned once: its recordings would otherwise
+// be counted twice towards the free space.
+bool Run::OpenDrive(const std::string& folder, bool may_be_absent) {
   std::string error;
   bool missing = false;
-  auto entries = host::ListFolder(folder, error, &missing);
-  if (!entries) return descend && missing ? true : Fault(folder + ": " + error);
-  bool readable = true;
-  for (const host::TreeEntry& entry : *entries) {
-    const std::string path = folder + "/" + entry.name;
-    if (entry.is_regular_file) AddIfRecording(drive, line, path, entry.name);
-    if (entry.is_folder && descend) readable = ScanFolder(drive, line, path, false) && readable;
+  std::optional<DriveTree> drive = DriveTree::Open(folder, error, missing);
+  if (!drive && missing && may_be_absent) {
+    Skipped(folder, kSkippedNoFolder);
+    return true;
   }
-  return readable;
+  if (!drive) return Fault(folder + ": " + error);
+  for (const DriveTree& other : drives_) {
+    if (other.SameFolderAs(*drive)) return true;
+  }
+  drives_.push_back(std::move(*drive));
+  return true;
 }
 
-// Only what the recorder writes for this line: a name it makes, with the line's digit.
-void Run::AddIfRecording(size_t drive, int line, const std::string& path, const std::string& name) {
-  std::optional<common::DecodedRecordingName> decoded = common::DecodeRecordingName(name);
-  if (!decoded || decoded->channel + 1 != line) return;
-  host::FileFacts facts;
-  std::optional<Keep> keep = ProtectionOf(path, host_.host_now, facts);
-  if (!keep) return;
+// A goal beyond the size of the whole file system can never be met: chasing it would take every
+// recording that may go and still fall short.
+int Run::AskSpace() {
+  int status = kPruneDone;
+  for (const DriveTree& drive : drives_) {
+    std::string error;
+    std::optional<DriveSpace> space = host_.free_space(drive.Fd(), drive.Folder(), error);
+    if (!space) {
+      Fault(drive.Folder() + ": free space unknown: " + error);
+      return kPruneFault;
+    }
+    if (options_.min_free_bytes > space->size_bytes) {
+      Fault(drive.Folder() + ": --min-free " + std::to_string(options_.min_free_bytes) +
+            " is more than the " + std::to_string(space->size_bytes) +
+            " bytes of its whole file system; nothing deleted");
+      status = kPruneRefused;
+    }
+    spaces_.push_back(*space);
+  }
+  return status;
+}
+
+// Unreadable channel folders stop the run, since the newest recording of a line they hide could
+// not be told.
+bool Run::ScanDrive(size_t drive) {
+  std::string fault;
+  bool readable = drives_[drive].Walk(
+      IsRecordingOfLine,
+      [this, drive](const DrivePlace& place, const FileLook& look) {
+        AddRecording(drive, place, look);
+      },
+      [this](const std::string& path, const char* reason) { Skipped(path, reason); }, fault);
+  return readable || Fault(fault);
+}
+
+void Run::AddRecording(size_t drive, const DrivePlace& place, const FileLook& look) {
+  std::optional<common::DecodedRecordingName> decoded = common::DecodeRecordingName(place.name);
+  if (!decoded) return;
   const common::RecordingTime& t = decoded->start;
   int64_t start = host::LocalSecondsFromCivil({t.year, t.month, t.day, t.hour, t.minute, t.second});
-  recordings_.push_back({path, drive, line, start, facts, *keep});
+  recordings_.push_back({drives_[drive].PathOf(place), drive, place, start, look,
+                         ProtectionOf(look, host_.host_now)});
 }
 
 void Run::ProtectNewestOfEachLine() {
   std::map<std::pair<size_t, int>, Recording*> newest;
   for (Recording& recording : recordings_) {
-    Recording*& current = newest[{recording.drive, recording.line}];
+    Recording*& current = newest[{recording.drive, recording.place.line}];
     if (!current || OlderFirst(current, &recording)) current = &recording;
   }
   for (auto& [line, recording] : newest) {
@@ -171,25 +216,20 @@ void Run::ChooseByAge() {
 }
 
 // Drives on one file system share its free space: the oldest of all of them go first. The
-// space a deletion gives back is counted as the file's blocks rather than asked again, so that a
-// dry run chooses what the real one deletes.
-bool Run::ChooseBySpace() {
+// space was asked once before anything went, and what each deletion gives back is counted as
+// the file's blocks rather than asked again, so that a dry run chooses what the real one deletes.
+void Run::ChooseBySpace() {
   struct Pool {
     uint64_t available = 0;
     std::string drive;
     std::vector<Recording*> candidates;
   };
   std::map<uint64_t, Pool> pools;
-  std::vector<uint64_t> pool_of_drive;
-  for (const std::string& drive : options_.drives) {
-    std::string error;
-    std::optional<host::FreeSpace> space = host_.free_space(drive, error);
-    if (!space) return Fault(drive + ": free space unknown: " + std::move(error));
-    pools[space->file_system] = {space->available_bytes, drive, {}};
-    pool_of_drive.push_back(space->file_system);
-  }
+  for (size_t drive = 0; drive < drives_.size(); ++drive)
+    pools[spaces_[drive].file_system] = {
+        spaces_[drive].available_bytes, drives_[drive].Folder(), {}};
   for (Recording& recording : recordings_) {
-    Pool& pool = pools[pool_of_drive[recording.drive]];
+    Pool& pool = pools[spaces_[recording.drive].file_system];
     if (recording.chosen) pool.available += freed_[&recording];
     if (!recording.chosen && recording.keep == Keep::kNo) pool.candidates.push_back(&recording);
   }
@@ -201,6 +241,7 @@ bool Run::ChooseBySpace() {
       pool.available += freed_[recording];
     }
     if (pool.available < options_.min_free_bytes) {
+      Note(kPruneIncomplete);
       log_ << host::EventLine(host_.local_now_seconds * 1000, "retention_short_of_space",
                               {{"drive", pool.drive},
                                {"free", std::to_string(pool.available)},
@@ -208,50 +249,72 @@ bool Run::ChooseBySpace() {
                   '\n';
     }
   }
-  return true;
 }
 
-// The file is looked at once more just before it goes: it may have been written or protected
-// since the drive was read.
 void Run::Delete(Recording& recording, const char* reason) {
   recording.chosen = true;
   if (options_.dry_run) {
-    freed_[&recording] = recording.facts.allocated_bytes;
+    freed_[&recording] = FreedBy(recording.look);
     Event("recording_would_delete", recording, reason);
     return;
   }
-  host::FileFacts facts;
-  std::optional<Keep> keep = ProtectionOf(recording.path, host_.host_now, facts);
-  if (!keep) return;  // someone else took it away
-  if (*keep != Keep::kNo) {
-    Event("recording_kept", recording, KeepReason(*keep));
-    return;
+  const std::time_t host_now = host_.host_now;
+  DriveTree::RemovalResult result = drives_[recording.drive].RemoveIf(
+      recording.place,
+      [host_now](const FileLook& look) { return ProtectionOf(look, host_now) == Keep::kNo; });
+  switch (result.removal) {
+    case DriveTree::Removal::kRemoved:
+      freed_[&recording] = FreedBy(result.look);
+      Event("recording_deleted", recording, reason);
+      break;
+    case DriveTree::Removal::kKept:
+      Event("recording_kept", recording, KeepReason(ProtectionOf(result.look, host_now)));
+      break;
+    case DriveTree::Removal::kGone:  // someone else took it away
+      break;
+    case DriveTree::Removal::kSkipped:
+      Skipped(recording.path, result.reason.c_str());
+      break;
+    case DriveTree::Removal::kFailed:
+      Note(kPruneFault);
+      Fault(recording.path + ": not deleted: " + result.reason);
+      break;
   }
-  std::string error;
-  if (!host::RemoveFile(recording.path, error)) {
-    status_ = 1;
-    Fault(recording.path + ": not deleted: " + error);
-    return;
-  }
-  freed_[&recording] = recording.facts.allocated_bytes;
-  Event("recording_deleted", recording, reason);
 }
 
 void Run::Event(const char* name, const Recording& recording, const char* reason) {
   log_ << host::EventLine(host_.local_now_seconds * 1000, name,
                           {{"file", recording.path},
-                           {"line", std::to_string(recording.line)},
+                           {"line", std::to_string(recording.place.line)},
                            {"start", host::EventTime(recording.start)},
-                           {"bytes", std::to_string(recording.facts.size_bytes)},
+                           {"bytes", std::to_string(recording.look.size_bytes)},
                            {"reason", reason}}) +
               '\n';
 }
 
+// A link is not followed and another file system not entered: what lies there is no part of
+// the drive, and an operator who put it there should hear that retention passes it by.
+void Run::Skipped(const std::string& path, const char* reason) {
+  if (std::string_view(reason) != kSkippedNoFolder) Note(kPruneIncomplete);
+  log_ << host::EventLine(host_.local_now_seconds * 1000, "retention_skipped",
+                          {{"path", path}, {"reason", reason}}) +
+              '\n';
+}
+
+std::optional<DriveSpace> SpaceOfDrive(int drive_fd, const std::string&, std::string& error) {
+  struct statvfs vfs {};
+  struct stat st {};
+  if (fstatvfs(drive_fd, &vfs) != 0 || fstat(drive_fd, &st) != 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  return DriveSpace{uint64_t(st.st_dev), uint64_t(vfs.f_bavail) * vfs.f_frsize,
+                    uint64_t(vfs.f_blocks) * vfs.f_frsize};
+}
+
 }  // namespace
 
-PruneHost ThisHost() {
-  return {host::HostLocalSecondsNow(), std::time(nullptr), host::FreeSpaceOf};
-}
+PruneHost ThisHost() { return {host::HostLocalSecondsNow(), std::time(nullptr), SpaceOfDrive}; }
 
 int Prune(const PruneOptions& options, const PruneHost& host, std::ostream& log,
           std::ostream& faults) {

@@ -82,6 +82,8 @@ std::optional<PruneOptions> ParsePruneArguments(const std::vector<std::string>& 
       only_drives = true;
     } else if (args[i] == "-n") {
       options.dry_run = true;
+    } else if (args[i] == "--drives-from-env") {
+      options.drives_from_environment = true;
     } else if (auto days = OptionValue(args, i, "--days", missing)) {
       std::optional<int> parsed = missing ? std::nullopt : ParseDays(*days);
       if (!parsed) {
@@ -103,9 +105,29 @@ std::optional<PruneOptions> ParsePruneArguments(const std::vector<std::string>& 
     }
   }
   if (!days_given) error = "--days is missing";
-  if (days_given && options.drives.empty()) error = "no recording drive (DIR) given";
+  if (days_given && options.drives.empty() && !options.drives_from_environment)
+    error = "no recording drive (DIR or --drives-from-env) given";
   if (!error.empty()) return std::nullopt;
   return options;
+}
+
+// The recorder counts an empty PC_DRIVES as unset, as a settings file's "PC_DRIVES=" gives it;
+// retention must find the drives where the recorder writes them.
+std::optional<std::vector<std::string>> MappedDriveFolders(
+    const host::DriveMap::EnvironmentReader& getenv, std::string& error) {
+  std::optional<host::DriveMap> map = host::DriveMap::FromEnvironment(
+      [&getenv](const char* name) -> const char* {
+        const char* text = getenv(name);
+        return text && text[0] != '\0' ? text : nullptr;
+      },
+      error);
+  if (!map) {
+    error = "PC_DRIVES: " + error;
+    return std::nullopt;
+  }
+  std::vector<std::string> folders;
+  for (char letter : map->Letters()) folders.push_back(map->Folder(letter));
+  return folders;
 }
 
 }  // namespace tools

@@ -18,6 +18,9 @@ constexpr const char* kDosAttribName = "user.DOSATTRIB";
 // Of the stored attribute, these are taken from it; read-only and directory come from the
 // file's mode and type, which other programs on the host keep up to date.
 constexpr uint8_t kStoredBits = kDosHidden | kDosSystem | kDosArchive;
+// Newer Samba versions follow the "0xNN" text with a NUL and a binary record of some hundred
+// bytes; a buffer too small for it would make the read fail and the attributes look unset.
+constexpr size_t kDosAttribBytes = 256;
 
 int HexDigit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
@@ -98,7 +101,7 @@ std::optional<uint8_t> DosAttributesOf(const std::string& host_path) {
 std::optional<DosEntryInfo> DosEntryInfoOf(const std::string& host_path) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
-  char value[64];
+  char value[kDosAttribBytes];
   ssize_t length = getxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
   return InfoOf(st, StartsWithDot(host_path), value, length);
 }
@@ -111,7 +114,7 @@ std::optional<DosEntryInfo> DosEntryInfoAt(int folder_fd, const std::string& hos
                                            const char* name) {
   struct stat st;
   if (fstatat(folder_fd, name, &st, 0) != 0) return std::nullopt;
-  char value[64];
+  char value[kDosAttribBytes];
   ssize_t length = GetXattrAt(folder_fd, name, value, sizeof value);
   if (length < 0 && (errno == ENOSYS || errno == EPERM)) {
     std::string host_path = host_folder;
@@ -133,6 +136,13 @@ bool StoreDosAttributes(const std::string& host_path, uint8_t attributes) {
   char value[8];
   int length = std::snprintf(value, sizeof value, "0x%x", stored);
   return setxattr(host_path.c_str(), kDosAttribName, value, size_t(length), 0) == 0;
+}
+
+bool StoredReadOnly(const std::string& host_path) {
+  char value[kDosAttribBytes];
+  ssize_t length = lgetxattr(host_path.c_str(), kDosAttribName, value, sizeof value);
+  std::optional<uint8_t> stored = ParseDosAttrib(value, length);
+  return stored && (*stored & kDosReadOnly);
 }
 
 }  // namespace host

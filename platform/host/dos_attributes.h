@@ -32,6 +32,10 @@ std::optional<DosEntryInfo> DosEntryInfoOf(const std::string& host_path);
 // entry is looked up in the open folder, not walked to from the root.
 std::optional<DosEntryInfo> DosEntryInfoAt(int folder_fd, const std::string& host_folder,
                                            const char* name);
+// Whether the stored attribute itself has the read-only bit (a link is not followed). A share
+// that keeps DOS attributes may leave the owner's write bit on a file it calls read-only, so
+// whoever must not delete a read-only file asks both.
+bool StoredReadOnly(const std::string& host_path);
 // Stores archive, system and hidden in user.DOSATTRIB and read-only in the owner's write bit.
 // Returns false when the file system keeps no extended attributes (the mode is still set).
 bool StoreDosAttributes(const std::string& host_path, uint8_t attributes);

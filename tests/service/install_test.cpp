@@ -143,11 +143,11 @@ TEST_F(InstallTest, UnitsRunTheRecorderAsTheDocumentedService) {
       {"linerec.service", "NoNewPrivileges", "yes"},
       {"recprune.service", "User", "linerec"},
       {"recprune.service", "EnvironmentFile", kConf},
+      {"recprune.service", "Environment", "PC_DRIVES=C=" + kDrive},
       {"recprune.service", "ExecStart",
        std::string(LINEREC_INSTALL_BINDIR) +
            "/recprune --days \"${LINEREC_RETENTION_DAYS}\" --min-free "
-           "\"${LINEREC_RETENTION_MIN_FREE}\" " +
-           kDrive},
+           "\"${LINEREC_RETENTION_MIN_FREE}\" --drives-from-env"},
       {"recprune.timer", "OnCalendar", "daily"},
       {"recprune.timer", "Persistent", "true"},
   };
