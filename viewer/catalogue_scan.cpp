@@ -3,6 +3,8 @@
 // it made each directory current in turn, without touching any current directory.
 #include "viewer/catalogue_scan.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,17 +46,46 @@ bool Searched(const std::string& directory, const SelectionBounds& bounds) {
   return date && PassesDateTest(bounds, *date);
 }
 
+// What the search for a channel's recordings takes: normal, read-only, system and archived
+// files. A hidden one (a dot file, or the attribute set) is no recording to list.
+constexpr int kListedAttributes = winfs::faReadOnly | winfs::faSysFile | winfs::faArchive;
+
+std::string ChannelPattern(int channel) { return std::string("*.") + char('0' + channel); }
+
+// The channel whose pattern matches `name`: "*.N" takes the names whose last extension is N.
+std::optional<int> ChannelOfName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 2 != name.size()) return std::nullopt;
+  char digit = name.back();
+  if (digit < '1' || digit > '0' + kChannelCount) return std::nullopt;
+  return digit - '0';
+}
+
+// Each file of `directory` that `pattern` matches and the scan lists, with the start its name
+// gives: the one decision of what is a listed recording, for the window's list and for others.
+void ForEachListed(const std::string& directory, const std::string& pattern,
+                   const std::function<void(const winfs::TSearchRec&, const DateTime&)>& listed) {
+  winfs::ForEachMatch(Inside(directory, pattern), kListedAttributes,
+                      [&](const winfs::TSearchRec& entry) {
+                        std::optional<DateTime> start = RecordingStart(entry.Name);
+                        if (start) listed(entry, *start);
+                      });
+}
+
+std::string LineOf(int channel, const std::string& directory, const winfs::TSearchRec& entry,
+                   const DateTime& start) {
+  return CatalogueLine(channel, start, FromDosDateTime(uint32_t(entry.Time)), entry.Size,
+                       Inside(directory, entry.Name));
+}
+
 void ScanDirectory(int channel, const std::string& directory, const SelectionBounds& bounds,
                    Catalogue& catalogue) {
-  const std::string pattern = Inside(directory, std::string("*.") + char('0' + channel));
-  winfs::ForEachMatch(
-      pattern, winfs::faReadOnly | winfs::faSysFile | winfs::faArchive,
-      [&](const winfs::TSearchRec& entry) {
-        std::optional<DateTime> start = RecordingStart(entry.Name);
-        if (!start || !PassesSelection(bounds, *start)) return;
-        catalogue.Add(CatalogueLine(channel, *start, FromDosDateTime(uint32_t(entry.Time)),
-                                    entry.Size, Inside(directory, entry.Name)));
-      });
+  ForEachListed(directory, ChannelPattern(channel),
+                [&](const winfs::TSearchRec& entry, const DateTime& start) {
+                  if (PassesSelection(bounds, start)) {
+                    catalogue.Add(LineOf(channel, directory, entry, start));
+                  }
+                });
 }
 
 }  // namespace
@@ -72,6 +103,23 @@ Catalogue ScanCatalogue(const ChannelDirectoryTable& table, const ScanChoice& ch
     catalogue.Sort(order);
   }
   return catalogue;
+}
+
+// A name with wildcards would be a search for several files, none of them the one named.
+std::optional<std::string> ScannedLineOf(const std::string& path) {
+  const std::string full = winfs::ExpandFileName(path);
+  const size_t cut = full.rfind('\\');
+  if (cut == std::string::npos) return std::nullopt;
+  const std::string name = full.substr(cut + 1);
+  std::optional<int> channel = ChannelOfName(name);
+  if (!channel || name.find_first_of("*?") != std::string::npos) return std::nullopt;
+  // A drive's root keeps its backslash ("C:\").
+  const std::string directory = full.substr(0, full.find('\\') == cut ? cut + 1 : cut);
+  std::optional<std::string> line;
+  ForEachListed(directory, name, [&](const winfs::TSearchRec& entry, const DateTime& start) {
+    line = LineOf(*channel, directory, entry, start);
+  });
+  return line;
 }
 
 }  // namespace viewer

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "viewer/catalogue.h"
 #include "viewer/channel_directories.h"
@@ -27,5 +29,10 @@ struct ScanChoice {
 // only read. No channel chosen gives an empty catalogue (the window says why).
 Catalogue ScanCatalogue(const ChannelDirectoryTable& table, const ScanChoice& choice,
                         SortOrder order);
+
+// The line the scan makes of the file `path` when it searches the file's directory for the
+// recordings of the channel its extension names, whatever the selection; nothing where the scan
+// passes the file over (hidden, a name of no channel or of no start, no such file).
+std::optional<std::string> ScannedLineOf(const std::string& path);
 
 }  // namespace viewer

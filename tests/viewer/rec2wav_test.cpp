@@ -11,9 +11,11 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host/dos_attributes.h"
 #include "platform/winfs/sys_utils.h"
 #include "tests/platform/winfs/file_size_limit.h"
 #include "tests/viewer/voice_fixture.h"
+#include "viewer/catalogue_scan.h"
 #include "viewer/conversion.h"
 
 namespace viewer_test {
@@ -100,6 +102,58 @@ TEST_F(Rec2WavCommand, RefusesABadCommandLine) {
   EXPECT_EQ(Run({"-o"}), 2);
   EXPECT_EQ(Run({"-x", "A.1"}), 2);
   EXPECT_NE(errors_.str().find("usage: rec2wav"), std::string::npos);
+}
+
+// An empty folder name is a mistake in a script (an unset variable), not a wish for the current
+// folder, where the exports would land beside whatever else is there.
+TEST_F(Rec2WavCommand, RefusesAnEmptyOutputFolder) {
+  WriteBytes(StartFolder() / "GOOD.1", RecorderFile({0x80}));
+  EXPECT_EQ(Run({"-o", "", "GOOD.1"}), 2);
+  EXPECT_EQ(errors_.str(),
+            "rec2wav: -o names no folder (for the current one, give -o .)\n"
+            "usage: rec2wav [-l] [-o DIR] FILE...\n");
+  EXPECT_EQ(NamesIn(StartFolder()), std::set<std::string>{"GOOD.1"});
+  EXPECT_EQ(Run({"-o", ".", "GOOD.1"}), 0) << errors_.str();
+  EXPECT_EQ(ReadBytes(StartFolder() / "GOOD.1.wav"), WavOf({0x80}));
+}
+
+// -l lists what the viewer's scan of the same folder lists, no more: not a file hidden by its
+// attribute or by a leading dot, though it is exported all the same.
+TEST_F(Rec2WavCommand, ListsWhatTheViewersScanLists) {
+  const fs::path channel = HostC() / "1";
+  struct Row {
+    const char* name;
+    uint8_t attributes;
+  } rows[] = {
+      {"JCIJ3000.1", 0},
+      {"JCIJ3001.1", host::kDosHidden},
+      {".JCIJ3002.1", 0},
+      {"JCIJ3003.1", host::kDosSystem},
+      {"JCIJ3004.1", host::kDosArchive | host::kDosHidden},
+      {"README.1", 0},
+  };
+  std::vector<std::string> arguments = {"-l", "-o", "out"};
+  for (const Row& row : rows) {
+    WriteBytes(channel / row.name, RecorderFile({0x80}));
+    if (!host::StoreDosAttributes((channel / row.name).string(), row.attributes)) {
+      GTEST_SKIP() << "the temporary folder keeps no extended attributes";
+    }
+    arguments.push_back(std::string("C:\\1\\") + row.name);
+  }
+  fs::create_directories(StartFolder() / "out");
+  std::ostringstream listing;
+  ASSERT_EQ(viewer::Rec2Wav(arguments, listing, errors_), 0) << errors_.str();
+  viewer::ChannelDirectoryTable table = viewer::DefaultChannelDirectoryTable();
+  viewer::StoreEntryDirectory(table, 0, "C:\\1");
+  using namespace std::chrono;
+  viewer::ScanChoice choice{{true}, {1900y / 1 / 1, 2099y / 12 / 31, {}, {}}};
+  // In the order of the search, which is the order of the arguments.
+  viewer::Catalogue scanned = viewer::ScanCatalogue(table, choice, viewer::SortOrder(-1));
+  std::string expected;
+  for (size_t i = 0; i < scanned.Size(); ++i) expected += std::string(scanned.Line(i)) + "\n";
+  EXPECT_EQ(listing.str(), expected);
+  EXPECT_EQ(scanned.Size(), 3u) << "the plain file, the system file and README.1";
+  EXPECT_EQ(NamesIn(StartFolder() / "out").size(), std::size(rows)) << "every file is exported";
 }
 
 // A script that deletes what rec2wav exported must never delete a call whose WAV file a full
@@ -262,6 +316,8 @@ TEST_F(Rec2WavCommand, RunLengthConversionStopsWhereTheWavFileWouldPassItsLimit)
 
 TEST_F(Rec2WavCommand, MessagesNameThePathAsGivenAndTheSystemsReason) {
   WriteBytes(StartFolder() / "GOOD.1", RecorderFile({0x80}));
+  WriteBytes(StartFolder() / "file", {});
+  fs::create_symlink("loop", StartFolder() / "loop");
   fs::create_directories(StartFolder() / "folder");
   fs::create_directories(StartFolder() / "out" / "GOOD.1.wav");
   WriteBytes(StartFolder() / "ro" / "GOOD.1.wav", {});
@@ -277,6 +333,11 @@ TEST_F(Rec2WavCommand, MessagesNameThePathAsGivenAndTheSystemsReason) {
        "rec2wav: GOOD.1: cannot create nodir/GOOD.1.wav: No such file or directory"},
       {{"-o", "out/", "GOOD.1"}, "rec2wav: GOOD.1: cannot write out/GOOD.1.wav: Is a directory"},
       {{"-o", "ro", "GOOD.1"}, "rec2wav: GOOD.1: cannot write ro/GOOD.1.wav: Permission denied"},
+      {{"-o", "file", "GOOD.1"}, "rec2wav: GOOD.1: cannot create file/GOOD.1.wav: Not a directory"},
+      {{"-o", "file/sub", "GOOD.1"},
+       "rec2wav: GOOD.1: cannot create file/sub/GOOD.1.wav: Not a directory"},
+      {{"-o", "loop", "GOOD.1"},
+       "rec2wav: GOOD.1: cannot create loop/GOOD.1.wav: Too many levels of symbolic links"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Run(row.arguments), 1) << row.line;
