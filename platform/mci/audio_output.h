@@ -17,7 +17,7 @@ class AudioOutput {
  public:
   struct Events {
     std::function<void()> drained;  // the last frame has been heard
-    std::function<void()> failed;   // the output broke down
+    std::function<void()> failed;   // the output broke down while it sounded this start
   };
   virtual ~AudioOutput() = default;
 
@@ -26,7 +26,8 @@ class AudioOutput {
   // take this file; the device then plays silently on its clock.
   virtual bool Start(const WaveFile& file, int64_t first_frame, int64_t end_frame,
                      Events events) = 0;
-  // How much of the started frames has been heard, in nanoseconds of sound (pauses excluded).
+  // How much of the started frames has been heard, in nanoseconds of sound (pauses excluded);
+  // once the output has broken down, what had been heard by then.
   virtual int64_t HeardNs() const = 0;
   virtual void Pause() = 0;
   virtual void Resume() = 0;

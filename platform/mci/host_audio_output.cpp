@@ -94,11 +94,16 @@ class HostAudioOutput final : public AudioOutput {
       return false;
     }
     playout_.emplace(static_cast<int64_t>(format.sample_rate_hz) * format.BytesPerFrame());
+    heard_ns_ = 0;
     sink_ = std::make_unique<QAudioSink>(device_, ToQt(format));
     events_ = std::move(events);
     QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(),
                      [this](QAudio::State state) { OnState(state); });
+    // With the sound server gone the sink fails inside start() itself; that is the refusal
+    // returned here, never a breakdown reported later as well.
+    starting_ = true;
     sink_->start(stream_.get());
+    starting_ = false;
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
       Stop();
       return false;
@@ -107,10 +112,13 @@ class HostAudioOutput final : public AudioOutput {
   }
 
   // The sink's processed time is the server's playback clock: what has come out of the speaker,
-  // the server's own buffer already taken off.
+  // the server's own buffer already taken off. A stream whose server went away reads 0 from
+  // then on, so the output keeps what it last saw: the device goes on from there.
   int64_t HeardNs() const override {
-    if (!sink_ || !playout_) return 0;
-    return playout_->HeardNs(sink_->processedUSecs(), stream_->DeliveredBytes());
+    if (!sink_ || !playout_) return heard_ns_;
+    heard_ns_ =
+        std::max(heard_ns_, playout_->HeardNs(sink_->processedUSecs(), stream_->DeliveredBytes()));
+    return heard_ns_;
   }
 
   void Pause() override {
@@ -141,6 +149,7 @@ class HostAudioOutput final : public AudioOutput {
   // it out before the output calls itself drained; idle before that is an underrun, which heals
   // itself as the stream delivers again.
   void OnState(QAudio::State state) {
+    if (starting_) return;
     QAudio::Error error = sink_->error();
     if (error == QAudio::IOError || error == QAudio::FatalError || stream_->ReadFailed()) {
       playout_poll_.stop();
@@ -173,6 +182,8 @@ class HostAudioOutput final : public AudioOutput {
   std::optional<Playout> playout_;
   Events events_;
   QTimer playout_poll_;
+  bool starting_ = false;
+  mutable int64_t heard_ns_ = 0;  // the most the server's clock has shown of this start
 };
 
 }  // namespace

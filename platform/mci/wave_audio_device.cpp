@@ -110,14 +110,21 @@ void WaveAudioDevice::Halt(Run next) {
   run_ = next;
 }
 
+// A sound server that goes away takes nothing of the recording with it: the play goes on in
+// silence on the clock from what had been heard, as it would have without an output from the
+// start, its request stays outstanding, and the breakdown is reported as the device's error.
 void WaveAudioDevice::OnOutputFailed(uint64_t run) {
+  if (run != run_count_ || !output_sounding_) return;
   Settle();
-  if (run != run_count_ || run_ == Run::kStopped) return;
-  Halt(Run::kStopped);
-  if (play_request_) {
-    play_request_ = false;
-    Post(NotifyResult::kFailure);
+  const int64_t heard_ms = CurrentMs();
+  output_->Stop();
+  output_sounding_ = false;
+  if (run_ == Run::kPlaying) {
+    run_from_ms_ = heard_ms;
+    run_start_ns_ = clock_->NowNs();
+    WakeForEnd(run_start_ns_ + (run_to_ms_ - heard_ms) * kNsPerMs);
   }
+  PostError(Error::kHardware);
 }
 
 // A new play keeps the outstanding request of the one before when it runs to the same end (it
@@ -152,6 +159,19 @@ void WaveAudioDevice::Post(NotifyResult result) {
       mailbox_.get(),
       [this, result] {
         if (on_notify_) on_notify_(result);
+      },
+      Qt::QueuedConnection);
+}
+
+// The handler is copied first: a player shows the error in a modal box, inside which anything,
+// a new handler included, may happen.
+void WaveAudioDevice::PostError(Error error) {
+  QMetaObject::invokeMethod(
+      mailbox_.get(),
+      [this, error] {
+        if (!on_error_) return;
+        const ErrorHandler handler = on_error_;
+        handler(error);
       },
       Qt::QueuedConnection);
 }

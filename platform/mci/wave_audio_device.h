@@ -10,10 +10,12 @@
 //     request kAborted, whether or not it asks for notification itself;
 //   - pause and resume leave the play running, but when they ask for notification themselves
 //     they take over the request and the play's becomes kSuperseded;
-//   - a play whose sound output breaks down stops and notifies kFailure;
+//   - a play whose sound output breaks down (its sound server went away) goes on silently on
+//     the clock from what had been heard, and its request stays outstanding: the recording is
+//     not over until its time has run. The breakdown goes to the error handler as kHardware;
 //   - a command that returns an error changes nothing and notifies nothing.
-// Notifications are posted to the event loop of the device's thread and delivered from there, in
-// the order they arose, never from inside the command that caused them.
+// Notifications and errors are posted to the event loop of the device's thread and delivered from
+// there, in the order they arose, never from inside the command that caused them.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,8 @@ struct DeviceCapabilities {
 class WaveAudioDevice {
  public:
   using NotifyHandler = std::function<void(NotifyResult)>;
+  // An error of the device that no command returned: its sound output broke down.
+  using ErrorHandler = std::function<void(Error)>;
 
   // Plays in real time through the host's sound output (silently when there is none), which it
   // looks for at the first play.
@@ -62,6 +66,7 @@ class WaveAudioDevice {
   WaveAudioDevice& operator=(const WaveAudioDevice&) = delete;
 
   void SetNotifyHandler(NotifyHandler handler) { on_notify_ = std::move(handler); }
+  void SetErrorHandler(ErrorHandler handler) { on_error_ = std::move(handler); }
 
   // Opens a WAV file by host path, stopped at position 0. A file already open is closed first.
   Error Open(const std::string& host_path, bool notify = false);
@@ -102,6 +107,7 @@ class WaveAudioDevice {
   void AbortPlayRequest();
   void CompleteAtOnce(bool notify);
   void Post(NotifyResult result);
+  void PostError(Error error);
 
   std::shared_ptr<Clock> clock_;
   std::unique_ptr<AudioOutput> output_;
@@ -110,6 +116,7 @@ class WaveAudioDevice {
   uint64_t run_count_ = 0;  // tells the events of an output's earlier start from the current one
   std::unique_ptr<QObject> mailbox_;
   NotifyHandler on_notify_;
+  ErrorHandler on_error_;
 
   std::optional<WaveFile> file_;
   Run run_ = Run::kStopped;

@@ -174,10 +174,14 @@ TMediaPlayer::TMediaPlayer(TWinControl* parent, std::unique_ptr<mci::WaveAudioDe
       bar_(static_cast<BarWidget*>(Widget())) {
   bar_->setFocusPolicy(Qt::StrongFocus);
   device_->SetNotifyHandler([this](mci::NotifyResult result) { DeviceNotified(result); });
+  device_->SetErrorHandler([this](mci::Error error) { DeviceFailed(error); });
   UpdateButtons();
 }
 
-TMediaPlayer::~TMediaPlayer() { device_->SetNotifyHandler(nullptr); }
+TMediaPlayer::~TMediaPlayer() {
+  device_->SetNotifyHandler(nullptr);
+  device_->SetErrorHandler(nullptr);
+}
 
 int TMediaPlayer::DeviceID() const { return device_->IsOpen() ? device_id_ : 0; }
 
@@ -301,6 +305,14 @@ void TMediaPlayer::DeviceNotified(mci::NotifyResult result) {
   notify_value_ = NotifyValueOf(result);
   UpdateButtons();
   detail::Fire(OnNotify);
+}
+
+// Nothing is heard from here on; without the box the operator would take the silence for a
+// quiet line.
+void TMediaPlayer::DeviceFailed(mci::Error error) {
+  error_ = static_cast<int>(error);
+  UpdateButtons();
+  detail::ReportException(EMCIDeviceError(mci::ErrorText(error), error_));
 }
 
 void TMediaPlayer::UpdateButtons() {

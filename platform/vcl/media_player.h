@@ -9,6 +9,10 @@
 // previous command: Notify's value counts for the next command only. OnNotify then comes from the
 // event loop with NotifyValue telling how the command ended (a play: successful at its end,
 // aborted by a stop or seek, superseded by a later command that asked for notification itself).
+// A device that breaks down on its own (its sound output failed while sounding) is the device's
+// error as a refused command's is: Error and ErrorMessage tell it, and it goes to the
+// application's error box as an EMCIDeviceError that escaped a handler. The play itself goes on
+// in silence and notifies at its end as any other.
 //
 // A left-button press and release on a button is a click: OnClick(Button, DoDefault) runs
 // first, then, unless it cleared DoDefault, the button's own command, then OnPostClick(Button).
@@ -124,7 +128,8 @@ class TMediaPlayer : public TWinControl {
   bool Notify() const { return notify_; }
   void SetNotify(bool notify);
   TMPNotifyValues NotifyValue() const { return notify_value_; }
-  // The last command's error number (0 when it succeeded) and message.
+  // The last command's error number (0 when it succeeded) and message, or the device's own
+  // breakdown when that came after it.
   int Error() const { return error_; }
   std::string ErrorMessage() const;
 
@@ -153,6 +158,7 @@ class TMediaPlayer : public TWinControl {
   bool TakeNotify();
   void Check(mci::Error error);
   void DeviceNotified(mci::NotifyResult result);
+  void DeviceFailed(mci::Error error);
   void UpdateButtons();
   void RunButton(TMPBtnType button);
 

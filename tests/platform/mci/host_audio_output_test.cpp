@@ -2,36 +2,29 @@
 // The device against a real sound server: a private PulseAudio daemon with a null sink, whose
 // monitor is recorded while a tone plays. What the recording holds is what a listener heard.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/mci/wave_audio_device.h"
 #include "tests/platform/mci/mci_fixture.h"
+#include "tests/platform/mci/private_sound_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using mci_test::kCaptureRateHz;
 
 constexpr int kFileRateHz = 7860;
-constexpr int kCaptureRateHz = 48000;
-constexpr int kCaptureBytesPerMs = kCaptureRateHz * 2 / 1000;
 constexpr int kToneMs = 1500;
 // Well above the server's dither and resampler ripple, well below the tone's peaks (about 25000).
 constexpr int kToneThreshold = 1500;
@@ -59,104 +52,8 @@ std::optional<double> HeardToneMs(const std::string& capture) {
   return (*last - *first + 1) * 1000.0 / kCaptureRateHz;
 }
 
-int64_t FileBytes(const std::string& path) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : int64_t(size);
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// A PulseAudio daemon of the test's own, with a null sink, reached through a socket in a temporary
-// folder; a silent low-latency stream keeps the sink rendering in small blocks, so its monitor
-// delivers what is played within milliseconds rather than in seconds-long blocks.
-class PrivateSoundServer {
- public:
-  PrivateSoundServer() {
-    for (const char* tool : {"pulseaudio", "pacat", "parec", "pactl"}) {
-      if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        missing_ = std::string(tool) + " not found (Debian packages pulseaudio, pulseaudio-utils)";
-        return;
-      }
-    }
-    environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert("HOME", QString::fromStdString(folder_.Path()));
-    environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder_.Path()));
-    environment_.insert("PULSE_SERVER", Server());
-    Start(daemon_, "pulseaudio",
-          {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-           "--log-target=stderr", "-L", "module-null-sink sink_name=heard rate=48000", "-L",
-           QString("module-native-protocol-unix auth-anonymous=1 socket=") + Socket()});
-    if (!WaitUntil([this] { return Answers(); }, 10s)) {
-      std::ifstream log(folder_ / "pulseaudio.log");
-      missing_ = "the PulseAudio daemon did not come up: " +
-                 std::string((std::istreambuf_iterator<char>(log)), {});
-    }
-  }
-  ~PrivateSoundServer() {
-    for (QProcess* process : {&capture_, &silence_, &daemon_}) Stop(*process);
-  }
-
-  // Why no server runs, or empty.
-  const std::string& Missing() const { return missing_; }
-  QString Server() const { return "unix:" + Socket(); }
-
-  // Starts recording what the sink plays, once the recording is seen to flow.
-  bool StartCapture(const std::string& path) {
-    Start(silence_, "pacat",
-          {"--raw", "--format=s16le", "--channels=1", "--rate=48000", "--latency-msec=10",
-           "/dev/zero"});
-    Start(capture_, "parec",
-          {"-d", "heard.monitor", "--raw", "--format=s16le", "--channels=1", "--rate=48000",
-           "--latency-msec=10", QString::fromStdString(path)});
-    return WaitUntil([&] { return FileBytes(path) > 300 * kCaptureBytesPerMs; }, 10s);
-  }
-  // Lets the recording go on for `ms` more of captured sound, then ends it.
-  void FinishCapture(const std::string& path, int ms) {
-    int64_t target = FileBytes(path) + int64_t(ms) * kCaptureBytesPerMs;
-    WaitUntil([&] { return FileBytes(path) >= target; }, 10s);
-    Stop(capture_);
-  }
-
- private:
-  QString Socket() const { return QString::fromStdString(folder_ / "native"); }
-  void Start(QProcess& process, const QString& program, const QStringList& arguments) {
-    process.setProcessEnvironment(environment_);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardOutputFile(
-        QString::fromStdString(folder_ / (program.toStdString() + ".log")));
-    process.start(program, arguments);
-    process.waitForStarted();
-  }
-  static void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    ::kill(pid_t(process.processId()), SIGINT);  // parec writes out what it holds
-    if (!process.waitForFinished(5000)) process.kill();
-    process.waitForFinished(1000);
-  }
-  bool Answers() {
-    QProcess probe;
-    probe.setProcessEnvironment(environment_);
-    probe.start("pactl", {"info"});
-    return probe.waitForFinished(3000) && probe.exitStatus() == QProcess::NormalExit &&
-           probe.exitCode() == 0;
-  }
-
-  test_support::TempFolder folder_;
-  QProcessEnvironment environment_;
-  QProcess daemon_, silence_, capture_;
-  std::string missing_;
-};
-
 TEST(HostAudioOutputTest, EndIsNotifiedOnlyAfterTheLastSampleHasBeenHeard) {
-  PrivateSoundServer server;
+  mci_test::PrivateSoundServer server;
   if (!server.Missing().empty()) GTEST_SKIP() << "no sound server to play to: " << server.Missing();
   // Qt's sound backend connects once per process, at its first use, which is this test's.
   qputenv("PULSE_SERVER", server.Server().toUtf8());

@@ -21,19 +21,20 @@ using mci::NotifyResult;
 using Notes = std::vector<NotifyResult>;
 
 // Stands in for the sound card: records what it is told, reports as heard whatever the test
-// says, and drains or breaks down on request.
+// says, drains or breaks down on request, and refuses to start while its server is away.
 struct FakeOutput final : mci::AudioOutput {
   struct Log {
     std::vector<std::string> calls;
     Events events;
     int64_t heard_ns = 0;
+    bool refuse = false;
   };
   explicit FakeOutput(Log& log) : log(log) {}
   bool Start(const mci::WaveFile& file, int64_t first, int64_t end, Events events) override {
     log.calls.push_back("start " + std::to_string(first) + ".." + std::to_string(end));
     log.events = std::move(events);
     log.heard_ns = 0;
-    return true;
+    return !log.refuse;
   }
   int64_t HeardNs() const override { return log.heard_ns; }
   void Pause() override { log.calls.push_back("pause"); }
@@ -52,6 +53,7 @@ class DeviceTest : public ::testing::Test {
     path_ = folder_ / "ten.wav";
     test_support::WriteBytes(path_, test_support::BuildWav({.rate_hz = 1000, .frames = 10000}));
     device_.SetNotifyHandler([this](NotifyResult r) { notes_.push_back(r); });
+    device_.SetErrorHandler([this](Error e) { errors_.push_back(e); });
     EXPECT_EQ(device_.Open(path_), Error::kNone);
   }
   Notes Drain() {
@@ -68,6 +70,7 @@ class DeviceTest : public ::testing::Test {
   std::shared_ptr<mci::VirtualClock> clock_;
   mci::WaveAudioDevice device_;
   Notes notes_;
+  std::vector<Error> errors_;  // as delivered by Drain
 };
 
 TEST_F(DeviceTest, ModesFollowTheCommands) {
@@ -354,15 +357,61 @@ TEST_F(DeviceOutputTest, OutputThatStallsIsTakenAsEndedSecondsAfterTheClock) {
   EXPECT_EQ(Drain(), Notes{NotifyResult::kSuccessful});
 }
 
-TEST_F(DeviceOutputTest, OutputBreakingDownStopsThePlayWithFailure) {
+TEST_F(DeviceOutputTest, OutputBreakingDownLeavesThePlayToTheClockFromWhatWasHeard) {
   ASSERT_EQ(device_.Play(true), Error::kNone);
   Advance(300);
-  output_.heard_ns = 300'000'000;
+  output_.heard_ns = 250'000'000;  // the server lags the clock
   output_.events.failed();
+  EXPECT_EQ(device_.GetMode(), Mode::kPlaying);
+  EXPECT_EQ(device_.PositionMs(), 250);
+  EXPECT_EQ(output_.calls, (std::vector<std::string>{"start 0..10000", "stop"}));
+  output_.heard_ns = 0;  // what a broken output reads counts for nothing now
+  Advance(1000);
+  EXPECT_EQ(device_.PositionMs(), 1250);
+  EXPECT_EQ(Drain(), Notes{}) << "the recording is not over";
+  EXPECT_EQ(errors_, std::vector<Error>{Error::kHardware});
+  Advance(8749);
+  EXPECT_EQ(device_.GetMode(), Mode::kPlaying);
+  Advance(1);
   EXPECT_EQ(device_.GetMode(), Mode::kStopped);
-  EXPECT_EQ(device_.PositionMs(), 300);
-  Advance(20000);
-  EXPECT_EQ(Drain(), Notes{NotifyResult::kFailure});
+  EXPECT_EQ(device_.PositionMs(), 10000);
+  EXPECT_EQ(Drain(), Notes{NotifyResult::kSuccessful});
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(DeviceOutputTest, OutputBreakingDownWhilePausedLeavesTheResumeToAFreshStart) {
+  ASSERT_EQ(device_.Play(true), Error::kNone);
+  output_.heard_ns = 400'000'000;
+  ASSERT_EQ(device_.Pause(), Error::kNone);
+  output_.events.failed();
+  EXPECT_EQ(device_.GetMode(), Mode::kPaused);
+  EXPECT_EQ(device_.PositionMs(), 400);
+  EXPECT_EQ(Drain(), Notes{});
+  EXPECT_EQ(errors_, std::vector<Error>{Error::kHardware});
+  output_.refuse = true;  // the server is still away
+  ASSERT_EQ(device_.Resume(), Error::kNone);
+  EXPECT_EQ(output_.calls,
+            (std::vector<std::string>{"start 0..10000", "pause", "stop", "start 400..10000"}));
+  Advance(9599);
+  EXPECT_EQ(device_.PositionMs(), 9999);
+  Advance(1);
+  EXPECT_EQ(device_.GetMode(), Mode::kStopped);
+  EXPECT_EQ(Drain(), Notes{NotifyResult::kSuccessful});
+}
+
+// A sink that cannot reach its server may still say so after the refusal; the play is the
+// clock's from the start, as on a machine without a sound device.
+TEST_F(DeviceOutputTest, OutputThatRefusedTheStartCannotEndThePlay) {
+  output_.refuse = true;
+  ASSERT_EQ(device_.Play(true), Error::kNone);
+  output_.events.failed();
+  Advance(5000);
+  EXPECT_EQ(device_.GetMode(), Mode::kPlaying);
+  EXPECT_EQ(device_.PositionMs(), 5000);
+  EXPECT_EQ(Drain(), Notes{});
+  EXPECT_EQ(errors_, std::vector<Error>{});
+  Advance(5000);
+  EXPECT_EQ(Drain(), Notes{NotifyResult::kSuccessful});
 }
 
 TEST_F(DeviceOutputTest, EventsOfAnEarlierStartAreIgnored) {
