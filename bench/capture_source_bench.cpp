@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The box's capture source alone: eight channels at 48 kHz converted to the lines' rate, DC
-// removed, VOX decided and quantised, from a device that never makes it wait. The counter
-// x_real_time is seconds of audio per second of CPU on one core.
+// removed, VOX decided (on the telephone band) and quantised, from a device that never makes it
+// wait; the second argument 1 gives every line the automatic gain. The counter x_real_time is
+// seconds of audio per second of CPU on one core.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -71,6 +72,7 @@ class LoopDevice : public linebox::CaptureDevice {
 
 void BM_CaptureEightLinesAt48k(benchmark::State& state) {
   const int64_t seconds = state.range(0);
+  const bool agc = state.range(1) != 0;
   static const std::vector<float> loop = MakeLoop();
   linebox::CaptureSettings capture;
   capture.device = "bench";
@@ -78,6 +80,10 @@ void BM_CaptureEightLinesAt48k(benchmark::State& state) {
   capture.open = [](const std::string&, int, std::string&) {
     return std::make_unique<LoopDevice>(loop);
   };
+  if (agc) {
+    capture.agc = {true};
+    capture.gain_db = {30};
+  }
   std::string error;
   if (!linebox::ResolveCapture(capture, error)) {
     state.SkipWithError(error.c_str());
@@ -109,7 +115,8 @@ void BM_CaptureEightLinesAt48k(benchmark::State& state) {
 }
 // Process CPU time: the source runs on one thread, so this is one core's.
 BENCHMARK(BM_CaptureEightLinesAt48k)
-    ->Arg(60)
+    ->Args({60, 0})
+    ->Args({60, 1})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

@@ -25,7 +25,7 @@ std::string Bar(const MeterLine& line) {
 }
 
 std::string Heading(const MeterView& view) {
-  std::string heading = "alsa:" + view.device;
+  std::string heading = view.device;
   if (!view.fault.empty()) {
     heading += "  device failed: " + view.fault + " (trying again)";
   } else if (!view.description.empty()) {
@@ -45,9 +45,14 @@ std::string DrawMeterLine(int number, const MeterLine& line) {
 
 std::vector<std::string> DrawMeter(const MeterView& view) {
   std::vector<std::string> text{Heading(view)};
+  std::vector<LineFigures> figures;
   for (size_t i = 0; i < view.lines.size(); ++i) {
     text.push_back(DrawMeterLine(int(i) + 1, view.lines[i]));
+    figures.push_back(view.lines[i].figures);
   }
+  if (figures.empty()) return text;
+  std::vector<std::string> table = DrawLevelTable(figures);
+  text.insert(text.end(), table.begin(), table.end());
   return text;
 }
 

@@ -59,6 +59,7 @@ std::optional<BoxProgram> ParseSetting(std::string_view value, std::string& erro
   constexpr std::string_view kScript = "script:";
   constexpr std::string_view kRaw = "raw:";
   constexpr std::string_view kAlsa = "alsa:";
+  constexpr std::string_view kPulse = "pulse:";
   if (value.starts_with(kScript) && value.size() > kScript.size()) {
     return LoadScript(std::string(value.substr(kScript.size())), error);
   }
@@ -71,7 +72,16 @@ std::optional<BoxProgram> ParseSetting(std::string_view value, std::string& erro
     program.capture.device = std::string(value.substr(kAlsa.size()));
     return program;
   }
-  error = "'" + std::string(value) + "' is none of demo, script:FILE, raw:FILE, alsa:DEVICE, off";
+  if (value.starts_with(kPulse) && value.size() > kPulse.size()) {
+    BoxProgram program;
+    program.kind = BoxProgram::Kind::kPulse;
+    program.capture.device = std::string(value.substr(kPulse.size()));
+    program.capture.open = &OpenPulseCapture;
+    program.capture.noun = "PulseAudio source";
+    return program;
+  }
+  error = "'" + std::string(value) +
+          "' is none of demo, script:FILE, raw:FILE, alsa:DEVICE, pulse:SOURCE, off";
   return std::nullopt;
 }
 

@@ -55,7 +55,7 @@ struct Fault {
 };
 
 struct BoxProgram {
-  enum class Kind { kDemo, kScript, kRaw, kAlsa, kOff };
+  enum class Kind { kDemo, kScript, kRaw, kAlsa, kPulse, kOff };
   Kind kind = Kind::kDemo;
   // Times are of the emulated clock from power-on. Calls of one line do not overlap, nor do faults.
   std::vector<Call> calls;
@@ -64,14 +64,16 @@ struct BoxProgram {
   int64_t cycle_ns = 0;
   // kRaw: the byte stream, one 228-byte record per interrupt; the last record may be shorter.
   std::vector<uint8_t> raw;
-  // kAlsa: the device and its lines' settings.
+  // kAlsa: the device and its lines' settings; kPulse: the sound server's source (`device`) and
+  // its lines' settings, with OpenPulseCapture as the opener.
   CaptureSettings capture;
 };
 
-// The LINEBOX value: `demo` (also the empty value), `script:FILE`, `raw:FILE`, `alsa:DEVICE` or
-// `off`. On a fault returns nothing and leaves one line in `error` (without the setting's name),
-// naming the file and the script line where there is one. An ALSA device is only named here:
-// ResolveCapture checks it with the settings of its lines.
+// The LINEBOX value: `demo` (also the empty value), `script:FILE`, `raw:FILE`, `alsa:DEVICE`,
+// `pulse:SOURCE` or `off`. On a fault returns nothing and leaves one line in `error` (without the
+// setting's name), naming the file and the script line where there is one. An ALSA device or a
+// sound server's source is only named here: ResolveCapture checks it with the settings of its
+// lines.
 std::optional<BoxProgram> ParseSetting(std::string_view value, std::string& error);
 
 // A call script's text; relative WAV paths are taken from `base_dir` (the script's folder, "" for

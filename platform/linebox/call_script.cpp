@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
+#include <set>
 
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
-#include "platform/linebox/private/host_files.h"
+#include "platform/linebox/private/script_overlaps.h"
 #include "platform/linebox/private/wav_decoder.h"
 
 namespace linebox {
@@ -112,8 +114,9 @@ class ScriptParser {
   const std::string& base_dir_;
   std::string& error_;
   BoxProgram program_{BoxProgram::Kind::kScript, {}, {}, 0, {}, {}};
-  std::vector<int> call_lines_;   // script line of each call
-  std::vector<int> fault_lines_;  // script line of each fault
+  std::vector<ScriptSpan> spans_;  // of every call and fault, in script order
+  // A file that many calls play is read and converted once, and held once.
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> wavs_;
 };
 
 bool ScriptParser::Line(const ScriptLine& line) {
@@ -149,8 +152,8 @@ bool ScriptParser::CallLine(const ScriptLine& line, int64_t start_ns) {
   if (DurationSamples(call.duration_ns) <= 0) {
     return Fail(line.number, "the call is shorter than one sample");
   }
+  spans_.push_back({call.line, call.start_ns, call.start_ns + call.duration_ns, line.number});
   program_.calls.push_back(std::move(call));
-  call_lines_.push_back(line.number);
   return true;
 }
 
@@ -174,7 +177,7 @@ bool ScriptParser::FaultLine(const ScriptLine& line, int64_t start_ns) {
     return Fail(line.number, "bad duration " + Quoted(line.words[3]));
   }
   program_.faults.push_back(Fault{*kind, start_ns, *duration_ns});
-  fault_lines_.push_back(line.number);
+  spans_.push_back({0, start_ns, start_ns + *duration_ns, line.number});
   return true;
 }
 
@@ -215,61 +218,69 @@ bool ScriptParser::LoadWav(const ScriptLine& line, std::string_view path, Source
   if (host_path.front() != '/' && !base_dir_.empty()) {
     host_path = base_dir_ + (base_dir_.back() == '/' ? "" : "/") + host_path;
   }
-  std::vector<uint8_t> bytes;
-  if (!ReadHostFile(host_path, bytes)) {
-    return Fail(line.number, "cannot read WAV file " + Quoted(path));
+  auto& samples = wavs_[host_path];
+  if (!samples) {
+    auto decoded = std::make_shared<std::vector<uint8_t>>();
+    std::string why;
+    switch (ReadWavForLine(host_path, *decoded, why)) {
+      case WavRead::kDone:
+        break;
+      case WavRead::kUnreadable:
+        return Fail(line.number, "cannot read WAV file " + Quoted(path));
+      case WavRead::kRefused:
+        return Fail(line.number, Quoted(path) + ": " + why);
+    }
+    samples = std::move(decoded);
   }
-  auto samples = std::make_shared<std::vector<uint8_t>>();
-  std::string why;
-  if (!DecodeWavForLine(bytes, *samples, why)) return Fail(line.number, Quoted(path) + ": " + why);
   source.kind = Source::Kind::kWav;
   source.path = std::string(path);
-  source.samples = std::move(samples);
+  source.samples = samples;
   return true;
 }
 
-// Reports the later of two overlapping events, in the order they stand in the script.
 bool ScriptParser::CheckOverlaps() {
-  struct Span {
-    int key;  // the line of a call, 0 for the box's faults
-    int64_t start_ns;
-    int64_t end_ns;
-    int script_line;
-  };
-  std::vector<Span> spans;
-  for (size_t i = 0; i < program_.calls.size(); ++i) {
-    const Call& call = program_.calls[i];
-    spans.push_back({call.line, call.start_ns, call.start_ns + call.duration_ns, call_lines_[i]});
-  }
-  for (size_t i = 0; i < program_.faults.size(); ++i) {
-    const Fault& fault = program_.faults[i];
-    spans.push_back({0, fault.start_ns, fault.start_ns + fault.duration_ns, fault_lines_[i]});
-  }
-  const Span* worst_first = nullptr;
-  const Span* worst_second = nullptr;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    for (size_t j = i + 1; j < spans.size(); ++j) {
-      const Span& a = spans[i];
-      const Span& b = spans[j];
-      if (a.key != b.key || a.start_ns >= b.end_ns || b.start_ns >= a.end_ns) continue;
-      const Span& later = a.script_line > b.script_line ? a : b;
-      const Span& earlier = a.script_line > b.script_line ? b : a;
-      if (!worst_second || later.script_line < worst_second->script_line) {
-        worst_first = &earlier;
-        worst_second = &later;
-      }
-    }
-  }
-  if (!worst_second) return true;
-  std::string what =
-      worst_second->key == 0
-          ? "the fault overlaps the fault"
-          : "the call on line " + std::to_string(worst_second->key) + " overlaps the call";
-  return Fail(worst_second->script_line,
-              what + " of script line " + std::to_string(worst_first->script_line));
+  const std::optional<SpanClash> clash = FirstClash(spans_);
+  if (!clash) return true;
+  std::string what = clash->key == 0
+                         ? "the fault overlaps the fault"
+                         : "the call on line " + std::to_string(clash->key) + " overlaps the call";
+  return Fail(clash->later_line, what + " of script line " + std::to_string(clash->earlier_line));
 }
 
+// Spans of one key that are placed never overlap, so in the order of their starts their ends
+// rise too, and the ones a new span overlaps stand side by side.
+struct ByKeyAndStart {
+  int64_t* comparisons;
+  bool operator()(const ScriptSpan& a, const ScriptSpan& b) const {
+    ++*comparisons;
+    return a.key != b.key ? a.key < b.key : a.start_ns < b.start_ns;
+  }
+};
+
 }  // namespace
+
+std::optional<SpanClash> FirstClash(const std::vector<ScriptSpan>& spans, int64_t* comparisons) {
+  int64_t uncounted = 0;
+  int64_t& counted = comparisons ? *comparisons : uncounted;
+  std::set<ScriptSpan, ByKeyAndStart> placed(ByKeyAndStart{&counted});
+  for (const ScriptSpan& span : spans) {
+    const auto later = placed.lower_bound(span);
+    auto overlapped = later;
+    if (later != placed.begin()) {
+      const auto before = std::prev(later);
+      if (before->key == span.key && before->end_ns > span.start_ns) overlapped = before;
+    }
+    const ScriptSpan* first = nullptr;
+    for (auto it = overlapped;
+         it != placed.end() && it->key == span.key && it->start_ns < span.end_ns; ++it) {
+      ++counted;
+      if (!first || it->script_line < first->script_line) first = &*it;
+    }
+    if (first) return SpanClash{span.key, first->script_line, span.script_line};
+    placed.insert(later, span);
+  }
+  return std::nullopt;
+}
 
 std::optional<BoxProgram> ParseCallScript(std::string_view text, const std::string& base_dir,
                                           std::string& error) {

@@ -38,4 +38,11 @@ using CaptureOpener = std::function<std::unique_ptr<CaptureDevice>(
 std::unique_ptr<CaptureDevice> OpenAlsaCapture(const std::string& device, int channels,
                                                std::string& error);
 
+// Through a PulseAudio (or PipeWire) server, the one libpulse's own configuration and
+// PULSE_SERVER name: the source of that name with its own channels, channel map, rate and
+// sample format, never remixed, resampled or moved to another source. A source that goes away
+// or is suspended fails the stream.
+std::unique_ptr<CaptureDevice> OpenPulseCapture(const std::string& source, int channels,
+                                                std::string& error);
+
 }  // namespace linebox

@@ -55,7 +55,7 @@ void LineBox::Start() {
   if (started_ || program_.kind == BoxProgram::Kind::kOff) return;
   started_ = true;
   start_ns_ = machine_.NowNs();
-  if (program_.kind == BoxProgram::Kind::kAlsa) {
+  if (program_.kind == BoxProgram::Kind::kAlsa || program_.kind == BoxProgram::Kind::kPulse) {
     source_ = std::make_unique<CaptureLines>(program_.capture);
   } else if (program_.kind != BoxProgram::Kind::kRaw) {
     source_ = std::make_unique<ScriptedLines>(program_, start_ns_);
@@ -100,6 +100,21 @@ void LineBox::ReadEppRun(uint8_t* bytes, size_t count) {
 }
 
 uint8_t LineBox::StatusLines() const { return kRestingStatusLines | status_bit_; }
+
+std::string LineBox::FaultReason() const {
+  bool captured =
+      program_.kind == BoxProgram::Kind::kAlsa || program_.kind == BoxProgram::Kind::kPulse;
+  if (!captured || !source_) return {};
+  return static_cast<const CaptureLines&>(*source_).FaultReason();
+}
+
+LineBox::LeftOut LineBox::LeftOutBacklogs() const {
+  bool captured =
+      program_.kind == BoxProgram::Kind::kAlsa || program_.kind == BoxProgram::Kind::kPulse;
+  if (!captured || !source_) return {};
+  const CaptureCounts& counts = static_cast<const CaptureLines&>(*source_).Counts();
+  return {counts.backlogs, counts.skipped_s};
+}
 
 void LineBox::ScheduleFrame() {
   frame_event_ = machine_.Schedule(FrameStartNs(next_frame_), [this](int64_t) { SendFrame(); });

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/linebox/box_program.h"
@@ -58,6 +59,17 @@ class LineBox : public pc::ParallelPeripheral {
   const std::vector<uint8_t>& SentSamples(int line) const { return sent_[line - 1]; }
   // Where the lines' samples come from (after Start; nullptr for raw replay and off).
   LineSource* Source() { return source_.get(); }
+  // Why the box's capture device is not working now, in the host's words ("ALSA device
+  // 'hw:CARD=USB' cannot be opened for capture: No such device"); "" while it works, and for a
+  // box without one.
+  std::string FaultReason() const;
+  // The backlogs a capture device handed over after a host stall, which the box left out so that
+  // the lines go on with current sound: how many, and the seconds of sound they held.
+  struct LeftOut {
+    uint64_t backlogs = 0;
+    double seconds = 0;
+  };
+  LeftOut LeftOutBacklogs() const;
 
  private:
   void SendFrame();

@@ -123,6 +123,11 @@ void LineResampler::Produce(float* out) {
   Compact();
 }
 
+void LineResampler::Skip(int64_t frames) {
+  position_ += double(frames);
+  Compact();
+}
+
 void LineResampler::Compact() {
   const int64_t first_needed = int64_t(std::floor(position_)) - (half_taps_ - 1);
   if (first_needed < kCompactFrames) return;

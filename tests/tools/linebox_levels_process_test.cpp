@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // linebox-levels as a host process on the lines of an ALSA device: the file plugin captures a
-// two-channel raw file the test writes, a tone on the first channel and silence on the second.
+// two-channel raw file the test writes, a tone on the first channel and silence on the second
+// (or, for the measurement, tones of known levels).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -73,22 +76,30 @@ class LevelsProcess : public ::testing::Test {
     WriteCapture();
   }
 
-  // 16-bit little-endian, 2 channels (the file plugin takes as many as it is asked for): a
-  // 1 kHz tone at -12 dBFS on the first, silence on the second.
-  void WriteCapture() {
+  // 16-bit little-endian, 2 channels (the file plugin takes as many as it is asked for): by
+  // default a 1 kHz tone at -12 dBFS on the first, silence on the second.
+  void WriteCapture(const std::function<double(int channel, double t)>& signal = DefaultSignal) {
     std::ofstream out(folder / "cap.raw", std::ios::binary);
     for (int i = 0; i < int(kLengthS * kRateHz); ++i) {
-      const double tone = 0.25 * std::sin(2 * M_PI * 1000 * i / kRateHz);
-      for (const int16_t sample : {int16_t(std::lround(tone * 32767)), int16_t(0)}) {
+      const double t = double(i) / kRateHz;
+      for (const int16_t sample : {Sample16(signal(0, t)), Sample16(signal(1, t))}) {
         const char bytes[2] = {char(sample & 0xFF), char((sample >> 8) & 0xFF)};
         out.write(bytes, 2);
       }
     }
   }
 
-  // Starts the meter with these settings, its output and errors in files, its keys from `input`.
+  static double DefaultSignal(int channel, double t) {
+    return channel == 0 ? 0.25 * std::sin(2 * M_PI * 1000 * t) : 0;
+  }
+  static int16_t Sample16(double value) {
+    return int16_t(std::lround(std::clamp(value, -1.0, 32767.0 / 32768) * 32768));
+  }
+
+  // Starts the meter with these settings and arguments, its output and errors in files, its keys
+  // from `input`.
   pid_t Launch(const std::map<std::string, std::string>& box_settings,
-               const std::string& input = "/dev/null") {
+               const std::string& input = "/dev/null", std::vector<std::string> options = {}) {
     std::vector<std::string> settings = {"ALSA_CONFIG_PATH=" + config_path, "PATH=/usr/bin:/bin"};
     for (const auto& [name, value] : box_settings) {
       std::string& setting = settings.emplace_back(name);
@@ -98,7 +109,9 @@ class LevelsProcess : public ::testing::Test {
     for (std::string& setting : settings) environment.push_back(setting.data());
     environment.push_back(nullptr);
     std::string program = std::string(LINEREC_BIN_DIR) + "/linebox-levels";
-    std::vector<char*> arguments = {program.data(), nullptr};
+    std::vector<char*> arguments = {program.data()};
+    for (std::string& option : options) arguments.push_back(option.data());
+    arguments.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
@@ -142,13 +155,15 @@ TEST_F(LevelsProcess, ShowsTheToneActiveAboveTheThresholdAndTheSilentLineIdleUnt
   const auto start = std::chrono::steady_clock::now();
   for (; std::chrono::steady_clock::now() < start + 10s; std::this_thread::sleep_for(50ms)) {
     block = LastBlock(ReadText(out_path));
-    const bool on = block.size() == 3 && block[1].find("active") != std::string::npos;
+    const bool on = block.size() >= 3 && block[1].find("active") != std::string::npos;
     if (on && std::chrono::steady_clock::now() >= start + 1s) break;
   }
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(pid), 0) << ReadText(err_path);
   EXPECT_EQ(ReadText(err_path), "");
-  ASSERT_EQ(block.size(), 3u) << ReadText(out_path);
+  // The bars, then the table of the lines' figures.
+  ASSERT_GE(block.size(), 3u + 3u) << ReadText(out_path);
+  EXPECT_EQ(block[3].rfind("# line  idle floor", 0), 0u) << block[3];
   EXPECT_EQ(block[0].rfind("alsa:cap  S16_LE 8000 Hz, 2 channels", 0), 0u) << block[0];
   ASSERT_EQ(block[1].rfind("line 1 ", 0), 0u) << block[1];
   ASSERT_EQ(block[2].rfind("line 2 ", 0), 0u) << block[2];
@@ -192,11 +207,11 @@ TEST_F(LevelsProcess, BadSettingsStopItWithOneLineAndExitStatus2) {
        "linebox-levels: LINEBOX_VOX_DBFS: expected numbers from -90 to 0, one for all lines or "
        "one per line, got '-40dB' in '-40dB'\n"},
       {{{"LINEBOX", "demo"}},
-       "linebox-levels: LINEBOX: the level meter reads a capture device: expected alsa:DEVICE, "
-       "got 'demo'\n"},
+       "linebox-levels: LINEBOX: the level meter reads a capture device: expected alsa:DEVICE "
+       "or pulse:SOURCE, got 'demo'\n"},
       {{},
-       "linebox-levels: LINEBOX: the level meter reads a capture device: expected "
-       "alsa:DEVICE, got ''\n"},
+       "linebox-levels: LINEBOX: the level meter reads a capture device: expected alsa:DEVICE "
+       "or pulse:SOURCE, got ''\n"},
   };
   for (const auto& [settings, expected] : rows) {
     pid_t pid = Launch(settings);
@@ -205,6 +220,77 @@ TEST_F(LevelsProcess, BadSettingsStopItWithOneLineAndExitStatus2) {
     EXPECT_EQ(ReadText(err_path), expected);
     EXPECT_EQ(ReadText(out_path), "") << "nothing drawn";
   }
+  const std::pair<std::vector<std::string>, std::string> arguments[] = {
+      {{"--for", "0"}, "'--for 0'"}, {{"--for", "ten"}, "'--for ten'"},
+      {{"--for"}, "'--for'"},        {{"--for", "5", "--for", "6"}, "'--for 5'"},
+      {{"--levels"}, "'--levels'"},
+  };
+  for (const auto& [options, shown] : arguments) {
+    pid_t pid = Launch({{"LINEBOX", "alsa:cap"}}, "/dev/null", options);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitForExit(pid), 2) << shown;
+    EXPECT_EQ(
+        ReadText(err_path),
+        "linebox-levels: expected no arguments or --for SECONDS (1 to 86400), got " + shown + "\n");
+    EXPECT_EQ(ReadText(out_path), "") << "nothing drawn";
+  }
+}
+
+struct TableRow {
+  int line = 0;
+  double floor_dbfs = 0, peak_dbfs = 0;
+  long long clipped = 0;
+  int threshold_dbfs = 0;
+};
+
+// "# 1     -55.0 dBFS   -12.0 dBFS        0  -43"
+std::optional<TableRow> ParseTableRow(const std::string& text) {
+  std::istringstream in(text);
+  TableRow row;
+  std::string hash, unit, unit2;
+  if (!(in >> hash >> row.line >> row.floor_dbfs >> unit >> row.peak_dbfs >> unit2 >> row.clipped >>
+        row.threshold_dbfs)) {
+    return std::nullopt;
+  }
+  return row;
+}
+
+// Lines of known levels: a 1 kHz tone at -55 dBFS with half a second of a call at -12 dBFS over
+// it, and a tone driven 6 dB past full scale, clipped as an overdriven input clips.
+TEST_F(LevelsProcess, ForSecondsPrintsOneTableToPasteAndEndsWithExitStatus0) {
+  WriteCapture([](int channel, double t) {
+    const double tone = std::sin(2 * M_PI * 1000 * t);
+    if (channel == 1) return 2 * tone;
+    return (t >= 0.3 && t < 0.8 ? 0.25 : std::pow(10, -55 / 20.0)) * tone;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid =
+      Launch({{"LINEBOX", "alsa:cap"}, {"LINEBOX_CHANNELS", "1,2"}}, "/dev/null", {"--for", "2"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitForExit(pid), 0) << ReadText(err_path);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(ReadText(err_path), "");
+  std::istringstream out(ReadText(out_path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "# linebox-levels: 2 s on alsa:cap (S16_LE 8000 Hz, 2 channels)");
+  // As a settings file takes it: comments, and the one setting last.
+  EXPECT_EQ(lines.back(), "LINEBOX_VOX_DBFS=-43,0");
+  std::vector<TableRow> rows;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].rfind('#', 0), 0u) << lines[i];
+    if (std::optional<TableRow> row = ParseTableRow(lines[i])) rows.push_back(*row);
+  }
+  ASSERT_EQ(rows.size(), 2u) << ReadText(out_path);
+  EXPECT_NEAR(rows[0].floor_dbfs, -55, 0.5);  // the call's half second is no floor
+  EXPECT_NEAR(rows[0].peak_dbfs, -12, 0.3);
+  EXPECT_EQ(rows[0].clipped, 0);
+  EXPECT_EQ(rows[0].threshold_dbfs, -43);
+  EXPECT_GT(rows[1].peak_dbfs, 0);
+  EXPECT_GT(rows[1].clipped, 1000);
+  EXPECT_EQ(rows[1].threshold_dbfs, 0);
+  EXPECT_NE(ReadText(out_path).find("# line 2: its idle floor is too high"), std::string::npos);
 }
 
 }  // namespace

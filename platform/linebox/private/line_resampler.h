@@ -24,6 +24,9 @@ class LineResampler {
   int64_t FramesAhead() const;
   // One output sample of every line; only when FramesMissing(1) == 0.
   void Produce(float* out);
+  // Leaves out the next `frames` input frames, at most FramesAhead(): the output goes on from
+  // the input that follows them, at the same phase.
+  void Skip(int64_t frames);
   // Trims the ratio: > 0 consumes the input faster.
   void SetTrim(double trim) { step_ = nominal_step_ * (1 + trim); }
   // Empties the buffers, as at the start.

@@ -59,14 +59,14 @@ class AlsaConfig {
 class AlsaFiles : public ::testing::Test {
  protected:
   std::optional<computer::Settings> Load(std::map<std::string, std::string> environment,
-                                         std::string& error) {
+                                         std::string& error, bool device_may_come_later = false) {
     environment.emplace("PC_DRIVES", "C=" + folder.Path());
     return computer::LoadSettings(
         [&environment](const char* name) -> const char* {
           auto it = environment.find(name);
           return it == environment.end() ? nullptr : it->second.c_str();
         },
-        false, error);
+        {.device_may_come_later = device_may_come_later}, error);
   }
 
   AlsaConfig alsa;
@@ -122,11 +122,47 @@ TEST_F(AlsaFiles, BadSettingsStopTheProgramWithOneLineNamingTheSetting) {
        "LINEBOX_VOX_ATTACK: expected numbers from 0 to 2, one for all lines or one per line, got "
        "'-1' in '-1'\nLINEBOX_GAIN_DB: expected numbers from -40 to 40, one for all lines or one "
        "per line, got 'x' in 'x'"},
+      {{{"LINEBOX", "alsa:cap"}, {"LINEBOX_AGC", "yes"}},
+       "LINEBOX_AGC: expected on or off, one for all lines or one per line, got 'yes' in 'yes'"},
+      {{{"LINEBOX", "alsa:cap"}, {"LINEBOX_AGC", "on,off"}},
+       "LINEBOX: LINEBOX_AGC has 2 values for 8 lines: give one for all, or one per line"},
+      // With the automatic gain on, LINEBOX_GAIN_DB is its ceiling: 0 would leave it nothing.
+      {{{"LINEBOX", "alsa:cap"}, {"LINEBOX_AGC", "on"}},
+       "LINEBOX: LINEBOX_AGC is on for line 1, whose LINEBOX_GAIN_DB is 0: with the AGC on, "
+       "LINEBOX_GAIN_DB is the most it may amplify (as 30)"},
+      {{{"LINEBOX", "alsa:cap"},
+        {"LINEBOX_CHANNELS", "1,2"},
+        {"LINEBOX_AGC", "off,on"},
+        {"LINEBOX_GAIN_DB", "20,-6"}},
+       "LINEBOX: LINEBOX_AGC is on for line 2, whose LINEBOX_GAIN_DB is -6: with the AGC on, "
+       "LINEBOX_GAIN_DB is the most it may amplify (as 30)"},
   };
   for (const auto& [environment, expected] : rows) {
     std::string error;
     EXPECT_FALSE(Load(environment, error)) << expected;
     EXPECT_EQ(error, expected);
+  }
+}
+
+// The service waits for its device: one that is not there is no fault of the settings, while
+// what waiting cannot mend still stops the start.
+TEST_F(AlsaFiles, ADeviceNotThereYetIsAwaitedAndTheRestIsCheckedWithoutIt) {
+  const std::pair<std::map<std::string, std::string>, std::string> rows[] = {
+      {{{"LINEBOX", "alsa:gone"}}, ""},
+      {{{"LINEBOX", "alsa:nothere"}, {"LINEBOX_CHANNELS", "3,1"}, {"LINEBOX_VOX_HOLD", "1,2"}}, ""},
+      {{{"LINEBOX", "alsa:gone"}, {"LINEBOX_CHANNELS", "1,2"}, {"LINEBOX_VOX_DBFS", "-40,-30,-20"}},
+       "LINEBOX: LINEBOX_VOX_DBFS has 3 values for 2 lines: give one for all, or one per line"},
+      {{{"LINEBOX", "alsa:gone"}, {"LINEBOX_GAIN_DB", "loud"}},
+       "LINEBOX_GAIN_DB: expected numbers from -40 to 40, one for all lines or one per line, got "
+       "'loud' in 'loud'"},
+  };
+  for (const auto& [environment, expected] : rows) {
+    std::string error;
+    auto settings = Load(environment, error, /*device_may_come_later=*/true);
+    EXPECT_EQ(error, expected);
+    if (!expected.empty()) continue;
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->line_box.capture.lines.empty()) << "known once the device is there";
   }
 }
 
@@ -136,7 +172,9 @@ TEST_F(AlsaFiles, LinesTakeTheirChannelsAndSettingsOneForAllOrOnePerLine) {
   auto settings = Load({{"LINEBOX", "alsa:cap"},
                         {"LINEBOX_CHANNELS", "3,1,8"},
                         {"LINEBOX_VOX_DBFS", "-35,-42.5,-50"},
-                        {"LINEBOX_VOX_HOLD", "2.5"}},
+                        {"LINEBOX_VOX_HOLD", "2.5"},
+                        {"LINEBOX_AGC", "on,off,on"},
+                        {"LINEBOX_GAIN_DB", "30,0,12.5"}},
                        error);
   ASSERT_TRUE(settings) << error;
   const linebox::CaptureSettings& capture = settings->line_box.capture;
@@ -144,12 +182,15 @@ TEST_F(AlsaFiles, LinesTakeTheirChannelsAndSettingsOneForAllOrOnePerLine) {
   EXPECT_EQ(capture.device_channels, 8);
   const int channels[] = {2, 0, 7};
   const double thresholds[] = {-35, -42.5, -50};
+  const double gains[] = {30, 0, 12.5};
+  const bool agc[] = {true, false, true};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(capture.lines[i].channel, channels[i]);
     EXPECT_EQ(capture.lines[i].vox.threshold_dbfs, thresholds[i]);
     EXPECT_EQ(capture.lines[i].vox.hold_s, 2.5);
     EXPECT_EQ(capture.lines[i].vox.attack_s, 0.05);
-    EXPECT_EQ(capture.lines[i].gain_db, 0);
+    EXPECT_EQ(capture.lines[i].gain_db, gains[i]);
+    EXPECT_EQ(capture.lines[i].agc, agc[i]);
   }
 }
 
@@ -172,6 +213,39 @@ TEST_F(AlsaBox, TheBoxComesAliveWhenItsDeviceAppears) {
   EXPECT_LE(alive.front(), int64_t(6.3 * kSecondNs));  // the try at 6 s
   auto& capture = *static_cast<linebox::CaptureLines*>(box->Source());
   EXPECT_EQ(capture.Counts().opens, 1u);
+  EXPECT_EQ(capture.DeviceDescription(), "S16_LE 8000 Hz, 8 channels");
+}
+
+// Settings loaded while the device was not there: the box starts failed, says why, and takes
+// as many lines as the device has once it appears.
+TEST_F(AlsaBox, ABoxWhoseDeviceIsMissingAtTheStartFailsUntilItAppears) {
+  const std::map<std::string, std::string> environment = {{"PC_DRIVES", "C=" + folder.Path()},
+                                                          {"LINEBOX", "alsa:gone"}};
+  std::string error;
+  auto settings = computer::LoadSettings(
+      [&environment](const char* name) -> const char* {
+        auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+      },
+      {.device_may_come_later = true}, error);
+  ASSERT_TRUE(settings) << error;
+  Plug(settings->line_box);
+  auto& capture = *static_cast<linebox::CaptureLines*>(box->Source());
+  std::vector<int64_t> dead = StatusChanges(machine, 4 * kSecondNs, kSecondNs / 50);
+  EXPECT_TRUE(dead.empty());
+  EXPECT_TRUE(irqs.empty());
+  EXPECT_EQ(box->FaultReason(),
+            "ALSA device 'gone' cannot be opened for capture: No such file or directory");
+  EXPECT_EQ(capture.Lines(), 0);
+  EXPECT_EQ(capture.Counts().failures, 2u);  // at the start and at 3 s
+
+  WriteRaw(folder / "gone.raw", CountingFrames(8000 * 10, 8));
+  std::vector<int64_t> alive = StatusChanges(machine, 8 * kSecondNs, kSecondNs / 50);
+  ASSERT_FALSE(alive.empty());
+  EXPECT_LE(alive.front(), int64_t(6.3 * kSecondNs));  // the try at 6 s
+  EXPECT_FALSE(irqs.empty());
+  EXPECT_EQ(box->FaultReason(), "");
+  EXPECT_EQ(capture.Lines(), 8);  // the file plugin captures as many channels as asked
   EXPECT_EQ(capture.DeviceDescription(), "S16_LE 8000 Hz, 8 channels");
 }
 

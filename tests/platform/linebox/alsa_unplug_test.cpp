@@ -128,6 +128,69 @@ TEST_P(PulledCard, AlarmsKeepsTheCallAndRecordsAgainWhenTheCardIsBack) {
   EXPECT_GT(files[1].size(), size_t((kRunS - quiet_s - kToneS - 1) * kLineRate));
 }
 
+// The card is not plugged in when the recorder starts (a USB interface that comes late at boot):
+// the recorder starts all the same, with its box failed, and sounds the alarm; the box opens the
+// card at its first try once it is there, and the call on line 1 is recorded.
+TEST(LateCard, TheRecorderStartsWithItsBoxFailedAndRecordsOnceTheCardIsThere) {
+  test_support::TempFolder folder;
+  const std::string config = std::string("pcm_type.linefail { lib \"") + LINEFAIL_PLUGIN +
+                             "\" }\npcm.card {\n type linefail\n plug \"" + folder / "plug" +
+                             "\"\n tone_from " + std::to_string(int(kToneS * 8000)) + "\n}\n";
+  setenv("ALSA_CONFIG_PATH", folder.Write("asound.conf", config).c_str(), 1);
+  fs::create_directories(folder / "c");
+  const std::map<std::string, std::string> environment = {
+      {"PC_DRIVES", "C=" + folder / "c"},
+      {"PC_SPEED", "max"},
+      {"PC_CLOCK", "2005-03-07T09:04:00"},
+      {"PC_SCREEN", "none"},
+      {"PC_KEYS", std::to_string(int(kRunS)) + " 5837<Enter>"},
+      {"LINEBOX", "alsa:card"}};
+  std::string error;
+  auto settings = computer::LoadSettings(
+      [&environment](const char* name) -> const char* {
+        auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+      },
+      {.device_may_come_later = true}, error);
+  ASSERT_TRUE(settings) << error;
+  computer::DosComputer computer(*settings);
+  pc::Machine& machine = computer.Machine();
+  double alarm_s = -1;
+  double quiet_s = -1;
+  machine.Timer().SetSpeakerListener([&](bool on, double hz) {
+    if (on && alarm_s < 0 && std::abs(hz - 500) < 1) {
+      alarm_s = machine.NowNs() / 1e9;
+      folder.Write("plug", "-1\n");  // plugged in, for good
+    }
+    if (!on && alarm_s > 0 && quiet_s < 0) quiet_s = machine.NowNs() / 1e9;
+  });
+  std::vector<std::string> seen;
+  std::string reason_when_failed;
+  computer.Events().Subscribe([&](const computer::Event& event) {
+    seen.push_back(event.name);
+    if (event.name == "box_failed") reason_when_failed = event.Field("reason");
+  });
+  computer.PowerOffAt(kRunS + 10);
+  ASSERT_EQ(computer.Run(&linerec::LinerecMain, {}), 0) << computer.StandardError();
+  unsetenv("ALSA_CONFIG_PATH");
+
+  ASSERT_GT(alarm_s, 0);
+  EXPECT_LT(alarm_s, 2.5);  // the recorder's supervision, as for a box that stops
+  EXPECT_GT(quiet_s, alarm_s);
+  EXPECT_LE(quiet_s, 3.3);  // the box's try at 3 s found the card
+  EXPECT_EQ(reason_when_failed, "ALSA device 'card' cannot be opened for capture: No such device");
+  EXPECT_EQ(computer.Box()->FaultReason(), "");
+  auto at = [&seen](const char* name) { return std::find(seen.begin(), seen.end(), name); };
+  ASSERT_NE(at("box_failed"), seen.end());
+  EXPECT_GT(at("box_back"), at("box_failed"));
+  auto& capture = *static_cast<linebox::CaptureLines*>(computer.Box()->Source());
+  EXPECT_EQ(capture.Lines(), 8);  // as many as the card has, known once it was there
+  std::vector<std::vector<uint8_t>> files = test_support::RecordingsOfLine(folder / "c", 0);
+  ASSERT_EQ(files.size(), 1u);
+  // The tone from a second into the stream until the recorder ends.
+  EXPECT_GT(files[0].size(), size_t((kRunS - quiet_s - kToneS - 1) * kLineRate));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, PulledCard,
                          ::testing::Values(Unplug{"ENODEV", 0, true, "GoneNoSuchDevice"},
                                            Unplug{"EIO", 0, true, "GoneInputOutputError"},

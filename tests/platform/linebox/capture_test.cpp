@@ -168,6 +168,79 @@ TEST_F(CaptureBox, AFailedDeviceStillsTheStatusLineUntilItIsOpenedAgain) {
   EXPECT_GT(line_samples[3].size(), sent_dead + size_t(3 * kLineRate));  // the tone again
 }
 
+// Settings checked while the device was not there meet it only when it appears: what does not
+// fit it then is a failure of the box, said and tried again, as the start has passed.
+TEST(AwaitedDevice, TakesItsLinesWhenItAppearsOrFailsWithWhatDoesNotFit) {
+  struct Row {
+    const char* name;
+    std::vector<int> channels;
+    std::vector<double> threshold_dbfs;
+    int device_channels;
+    int lines;          // once it is there
+    std::string fault;  // "" when it works
+  };
+  const Row rows[] = {
+      {"fits", {}, {-40, -30, -20}, 3, 3, ""},
+      {"mapped", {2}, {}, 2, 1, ""},
+      {"more values than channels",
+       {},
+       {-40, -30, -20},
+       2,
+       0,
+       "has 2 channels: LINEBOX_VOX_DBFS has 3 values for 2 lines: give one for all, or one per "
+       "line"},
+      {"a map past its channels", {1, 3}, {}, 2, 0, "has 2 capture channels"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool present = false;
+    FakeCaptureLog log;
+    FakeCapturePlan plan;
+    plan.channels = row.device_channels;
+    plan.present = [&present] { return present; };
+    linebox::CaptureSettings capture;
+    capture.device = "usb";
+    capture.channels = row.channels;
+    capture.threshold_dbfs = row.threshold_dbfs;
+    capture.open = FakeOpener(plan, log);
+    std::string error;
+    ASSERT_TRUE(linebox::ResolveCaptureOrWait(capture, error)) << error;
+    EXPECT_TRUE(capture.lines.empty());
+    linebox::CaptureLines lines(capture);
+    lines.Start();
+    EXPECT_EQ(lines.FaultReason(),
+              "ALSA device 'usb' cannot be opened for capture: No such file or directory");
+    present = true;
+    linebox::FrameSamples frame;
+    for (int64_t k = 0; k < int64_t(7 * kLineRate / linebox::kSamplesPerLinePerFrame); ++k) {
+      lines.TakeFrame(k, frame);
+    }
+    EXPECT_EQ(lines.Working(), row.fault.empty());
+    EXPECT_EQ(lines.Lines(), row.lines);
+    if (row.fault.empty()) {
+      EXPECT_EQ(lines.FaultReason(), "");
+      EXPECT_EQ(lines.Counts().failures, 1u);  // at the start; the try at 3 s found it
+    } else {
+      EXPECT_EQ(lines.FaultReason(), "ALSA device 'usb' " + row.fault);
+      EXPECT_EQ(lines.Counts().failures, 3u);  // at the start, at 3 s and at 6 s
+    }
+  }
+}
+
+// A device that is there and has fewer channels than mapped: waiting would not mend the map.
+TEST(AwaitedDevice, OneThatIsThereButCannotTakeTheMapIsAFaultOfTheSettings) {
+  FakeCaptureLog log;
+  FakeCapturePlan plan;
+  plan.channels = 2;
+  linebox::CaptureSettings capture;
+  capture.device = "usb";
+  capture.channels = {1, 3};
+  capture.open = FakeOpener(plan, log);
+  std::string error;
+  EXPECT_FALSE(linebox::ResolveCaptureOrWait(capture, error));
+  EXPECT_EQ(error, "ALSA device 'usb' has 2 capture channels (LINEBOX_CHANNELS maps channel 3)");
+}
+
 // A sound card 300 ppm fast against the box's clock, for an emulated hour: the conversion follows
 // it, so its buffer never overruns and the lines never wait for input.
 TEST(CaptureDrift, ThreeHundredPpmForAnHourNeitherOverrunsNorStarves) {
@@ -267,6 +340,72 @@ TEST(CaptureStall, AStreamSlowToStartIsWaitedForOneThatStopsHasFailed) {
     if (row.failures > 0) {
       EXPECT_NEAR(failed_s, row.stops_s + 2, 0.05);
     }
+  }
+}
+
+// The host stalls for `stall_s` 20 s in: the box's frames stand still while the card's clock
+// runs on and the device's buffer (a sound server's, ten seconds) holds what comes. The front end
+// catches up with a short stall, the emulation running at ten times the wall clock, and after a
+// long one goes on from where it was: the device's backlog is then in hand, and a steering for
+// crystals would take hours to work it off. Within 10 s of the stall's end the trim follows the
+// crystal again; the lines never wait for input; what is left out is that backlog, no more.
+TEST(CaptureStall, AfterAHostStallTheSteeringSettlesWithinTenSecondsWithoutGaps) {
+  constexpr int64_t kTurnNs = 100'000'000;
+  constexpr double kStallAtS = 20;
+  constexpr double kPpm = 300;
+  struct Row {
+    double stall_s;
+    bool catches_up;
+    double backlog_s;  // what the lines lose
+  };
+  for (const Row& row : {Row{4, false, 4}, Row{1.5, true, 0}}) {
+    SCOPED_TRACE(row.stall_s);
+    // The wall clock at the emulated time `v`.
+    auto wall_at = [row](double v) {
+      if (v < kStallAtS) return v;
+      if (!row.catches_up) return v + row.stall_s;
+      return std::max(v, kStallAtS + row.stall_s + (v - kStallAtS) * 0.1);
+    };
+    int64_t now_ns = 0;
+    FakeCaptureLog log;
+    FakeCapturePlan plan;
+    plan.channels = 2;
+    plan.true_rate_hz = 8000 * (1 + kPpm * 1e-6);
+    plan.buffer_frames = 10 * 8000;
+    plan.clock_ns = [&now_ns] { return now_ns; };
+    plan.signal = [](int channel, double t) { return Sine(700 + 300 * channel, -20, t); };
+    linebox::CaptureSettings capture;
+    capture.open = FakeOpener(plan, log);
+    std::string error;
+    ASSERT_TRUE(linebox::ResolveCapture(capture, error)) << error;
+    linebox::CaptureLines lines(capture);
+    lines.Start();
+    linebox::FrameSamples frame;
+    int64_t sent = 0;
+    double worst_trim_error = 0;
+    double wall_s = 0;
+    for (int64_t k = 0; wall_s < 60; ++k) {
+      wall_s = wall_at(double(linebox::FrameOffsetNs(k)) / kSecondNs);
+      now_ns = (int64_t(wall_s * kSecondNs) / kTurnNs + 1) * kTurnNs;
+      lines.TakeFrame(k, frame);
+      sent += std::popcount(frame[0].due);
+      if (wall_s >= kStallAtS + row.stall_s + 10) {
+        worst_trim_error = std::max(worst_trim_error, std::abs(lines.Trim() - kPpm * 1e-6));
+      }
+    }
+    // With the turns' bursts the trim wanders by some tens of ppm about the crystal's.
+    EXPECT_LT(worst_trim_error, 100e-6);
+    EXPECT_EQ(log.overruns, 0u);
+    EXPECT_EQ(lines.Counts().gap_samples, 0u);
+    EXPECT_EQ(lines.Counts().backlogs, row.backlog_s > 0 ? 1u : 0u);
+    const double skipped_s = double(lines.Counts().skipped_frames) / plan.true_rate_hz;
+    EXPECT_NEAR(skipped_s, row.backlog_s, 0.05);
+    // Every frame taken from the device went to the lines, was left out, or is in hand (the
+    // reserve and a turn's input at most), but the VOX's decision delay.
+    const double taken_s = double(log.frames_read) / plan.true_rate_hz;
+    const double in_hand_s = taken_s - skipped_s - double(sent) / kLineRate - 0.07;
+    EXPECT_GT(in_hand_s, 0.02);
+    EXPECT_LT(in_hand_s, 0.04 + 0.1 + 0.02);
   }
 }
 

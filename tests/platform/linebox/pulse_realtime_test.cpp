@@ -1,39 +1,26 @@
 // SPDX-License-Identifier: MIT
 // linerec live (PC_SPEED=realtime) on the lines of a real sound server, for a minute of wall
-// time: the test starts a PulseAudio daemon of its own with an 8-channel null sink, plays speech
-// with pauses into it on lines 1 and 3 and hum on line 6, and the recorder captures the sink's
-// monitor through ALSA's `pulse` device. The calls are recorded on exactly the talking lines,
-// one per group of utterances, their audio is what was played, and the recorder uses under 3%
-// of one core.
-#include <fcntl.h>
+// time: the test starts a PulseAudio daemon of its own with an 8-channel null sink in
+// PulseAudio's own channel map, plays speech with pauses into it on lines 1 and 3 and hum on
+// line 6, and the recorder captures the sink's monitor with LINEBOX=pulse:. The calls are
+// recorded on exactly the talking lines, one per group of utterances, their audio is what was
+// played, and the recorder uses under 3% of one core.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "common/recording_format.h"
-#include "common/recording_name.h"
-#include "platform/linebox/private/resampler.h"
+#include "tests/platform/linebox/sound_server.h"
 #include "tests/support/line_audio.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace pulse_realtime_test {
 namespace {
@@ -51,85 +38,10 @@ constexpr double kMostCpuShare = 0.09;  // the sanitizers' checks triple the rec
 #else
 constexpr double kMostCpuShare = 0.03;
 #endif
-// The sink's channels in the order ALSA's `pulse` device names eight: nothing is remixed.
-constexpr char kChannelMap[] =
-    "front-left,front-right,rear-left,rear-right,front-center,lfe,side-left,side-right";
-
-std::string ReadFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = test_support::ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-// A program of the test's own, its environment the test's and a few more; `output` takes its
-// standard output and error ("" for /dev/null).
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_environment,
-            const std::string& output) {
-  std::vector<std::string> environment(extra_environment);
-  for (char** e = environ; *e; ++e) environment.push_back(*e);
-  std::vector<char*> args, envs;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  for (const std::string& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
-  args.push_back(nullptr);
-  envs.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string sink = output.empty() ? "/dev/null" : output;
-  posix_spawn_file_actions_addopen(&actions, 1, sink.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// A PulseAudio daemon of the test's own, on a socket in the test's folder: no shared memory, no
-// D-Bus, no configuration but its own. Started as a daemon, the program returns once the server
-// is ready; the server ends itself ten seconds after its last client, should the test not.
-class SoundServer {
- public:
-  explicit SoundServer(const test_support::TempFolder& folder)
-      : socket_(folder / "pulse.socket"), runtime_(folder / "pulse") {
-    fs::create_directories(runtime_);
-    const std::string script =
-        "load-module module-null-sink sink_name=lines rate=8000 format=s16le channels=8 "
-        "channel_map=" +
-        std::string(kChannelMap) +
-        "\nload-module module-native-protocol-unix auth-anonymous=1 socket=" + socket_ + "\n";
-    const std::string config = folder.Write("pulse.pa", script);
-    const pid_t starter =
-        Spawn({"pulseaudio", "--daemonize=yes", "--exit-idle-time=10", "-n", "-F", config,
-               "--system=no", "--disable-shm=yes", "--log-target=file:" + folder / "pulse.log"},
-              Environment(), folder / "pulse.out");
-    int status = -1;
-    if (starter > 0 && ::waitpid(starter, &status, 0) == starter && WIFEXITED(status) &&
-        WEXITSTATUS(status) == 0) {
-      std::ifstream(runtime_ + "/pid") >> pid_;
-    }
-  }
-  ~SoundServer() {
-    if (pid_ <= 0) return;
-    const int exited = int(::syscall(SYS_pidfd_open, pid_, 0));
-    ::kill(pid_, SIGTERM);
-    if (exited < 0) return;
-    pollfd gone{exited, POLLIN, 0};
-    ::poll(&gone, 1, 5000);
-    ::close(exited);
-  }
-  SoundServer(const SoundServer&) = delete;
-  SoundServer& operator=(const SoundServer&) = delete;
-
-  bool Ready() const { return pid_ > 0; }
-  std::vector<std::string> Environment() const {
-    return {"PULSE_SERVER=unix:" + socket_, "PULSE_RUNTIME_PATH=" + runtime_};
-  }
-  const std::string& Socket() const { return socket_; }
-
- private:
-  std::string socket_;
-  std::string runtime_;
-  pid_t pid_ = -1;
-};
+using linebox_test::kDefaultEightMap;
+using linebox_test::ReadText;
+using linebox_test::SoundServer;
+using linebox_test::Spawn;
 
 // Where in the reference the recording begins, searched around `near_s`.
 size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& recording,
@@ -239,28 +151,21 @@ TEST_F(PulseLines, RecordsTheTalkingLinesLiveThroughASoundServerAtUnderThreePerc
     signal_[5][i] = float(0.00316 * std::sin(2 * std::numbers::pi * 50 * double(i) / kRateHz));
   const std::string playback = WritePlayback();
 
-  SoundServer server(folder_);
-  ASSERT_TRUE(server.Ready()) << ReadFile(folder_ / "pulse.out") << ReadFile(folder_ / "pulse.log");
-  const std::string alsa = folder_.Write(
-      "asound.conf", "pcm.lines {\n type pulse\n device \"lines.monitor\"\n server \"unix:" +
-                         server.Socket() + "\"\n}\n");
+  SoundServer server(folder_, {linebox_test::NullSink("lines", kDefaultEightMap)});
+  if (!server.Ready()) GTEST_SKIP() << "no sound server: " << server.Said();
   fs::create_directories(folder_ / "c");
   std::vector<std::string> environment = server.Environment();
   for (const std::string& e :
        {"PC_DRIVES=C=" + folder_ / "c", std::string("PC_SPEED=realtime"),
         std::string("PC_SCREEN=none"), std::string("PC_CLOCK=2026-03-09T10:00:00"),
         "PC_KEYS=" + std::to_string(int(kRecorderS)) + " 5837<Enter>", "HOME=" + folder_.Path(),
-        "PC_SPEAKER_LOG=" + folder_ / "speaker.log", std::string("LINEBOX=alsa:lines"),
-        "ALSA_CONFIG_PATH=" + alsa})
+        "PC_SPEAKER_LOG=" + folder_ / "speaker.log", std::string("LINEBOX=pulse:lines.monitor")})
     environment.push_back(e);
   const auto started = std::chrono::steady_clock::now();
   const pid_t recorder =
       Spawn({std::string(LINEREC_BIN_DIR) + "/linerec"}, environment, folder_ / "linerec.out");
   ASSERT_GT(recorder, 0);
-  const pid_t player =
-      Spawn({"pacat", "--playback", "--raw", "--device=lines", "--rate=8000", "--channels=8",
-             "--format=s16le", std::string("--channel-map=") + kChannelMap, playback},
-            server.Environment(), folder_ / "pacat.out");
+  const pid_t player = server.Play("lines", kDefaultEightMap, playback);
   ASSERT_GT(player, 0);
   int status = 0;
   rusage usage{};
@@ -269,15 +174,15 @@ TEST_F(PulseLines, RecordsTheTalkingLinesLiveThroughASoundServerAtUnderThreePerc
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ::waitpid(player, nullptr, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << status << ": " << ReadFile(folder_ / "linerec.out");
+      << status << ": " << ReadText(folder_ / "linerec.out");
 
   const double cpu_share = (Seconds(usage.ru_utime) + Seconds(usage.ru_stime)) / wall_s;
-  std::cout << "linerec live on 8 lines of the PulseAudio monitor: " << wall_s << " s wall, "
+  std::cout << "linerec live on 8 lines of a PulseAudio source: " << wall_s << " s wall, "
             << cpu_share * 100 << "% of one core\n";
   RecordProperty("cpu_percent", std::to_string(cpu_share * 100));
   EXPECT_LT(cpu_share, kMostCpuShare);
   // The box stayed alive all along: no alarm.
-  EXPECT_EQ(ReadFile(folder_ / "speaker.log").find("on 500"), std::string::npos);
+  EXPECT_EQ(ReadText(folder_ / "speaker.log").find("on 500"), std::string::npos);
 
   const size_t expected_files[kChannels] = {2, 0, 1, 0, 0, 0, 0, 0};
   const std::vector<std::vector<double>> starts = {{4.0, 32.0}, {}, {8.0}};

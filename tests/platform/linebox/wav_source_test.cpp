@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
+#include "platform/linebox/private/wav_decoder.h"
 #include "tests/platform/linebox/box_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_builder.h"
@@ -114,6 +116,46 @@ TEST_F(WavOnLine, ToneAboveTheLinesBandDoesNotFoldIntoIt) {
   // The abrupt start and end of the file click for a few samples; between them, nothing.
   std::vector<uint8_t> inside(line_samples[4].begin() + 20, line_samples[4].end() - 20);
   EXPECT_LE(Measure(inside).peak, 1);
+}
+
+// A data chunk that claims more than the file holds plays what is there, and the claim alone
+// neither refuses the file nor makes room for it.
+TEST_F(WavOnLine, DataChunkClaimingFourGigabytesPlaysWhatTheFileHolds) {
+  ASSERT_NO_FATAL_FAILURE(PlugWav(BuildWav({.frames = 800, .declared_data = 0xFFFFFFFF})));
+  RunUntilSeconds(1);
+  EXPECT_EQ(line_samples[4].size(), 786u);
+}
+
+struct LengthCase {
+  uint32_t rate_hz;
+  uint64_t frames;
+  const char* fault;
+};
+
+// The bound is on the samples the line would get, 12 hours of 7860 a second, whatever the file's
+// rate; headers that claim the most a header can still come out as a number of hours.
+TEST(LineWav, RefusesRatesBelow4000HzAndMoreThanTwelveHoursOnTheLine) {
+  constexpr uint64_t kMost = std::numeric_limits<uint64_t>::max();
+  const LengthCase rows[] = {
+      {1, 16, "WAV file at 1 Hz, below 4000 Hz"},
+      {0, 0, "WAV file at 0 Hz, below 4000 Hz"},
+      {3999, 1, "WAV file at 3999 Hz, below 4000 Hz"},
+      {4000, 0, ""},
+      {4000, 172'800'000, ""},
+      {4000, 172'800'001, "WAV file of 12.1 hours, over 12 hours"},
+      {7860, 339'552'000, ""},
+      {7860, 339'552'001, "WAV file of 12.1 hours, over 12 hours"},
+      {7860, 339'552'000 + 2'829'600, "WAV file of 12.1 hours, over 12 hours"},
+      {7860, 339'552'000 + 2'829'601, "WAV file of 12.2 hours, over 12 hours"},
+      {48000, 2'073'600'000, ""},
+      {48000, 2'073'600'007, "WAV file of 12.1 hours, over 12 hours"},
+      {4'294'967'295u, kMost, "WAV file of 1193046.5 hours, over 12 hours"},
+      {4000, kMost, "WAV file of 1281023894007.7 hours, over 12 hours"},
+  };
+  for (const LengthCase& row : rows) {
+    EXPECT_EQ(linebox::LineWavFault(row.rate_hz, row.frames), row.fault)
+        << row.rate_hz << " Hz, " << row.frames << " frames";
+  }
 }
 
 class EdgeWav : public WavOnLine, public ::testing::WithParamInterface<test_support::NamedWav> {};
