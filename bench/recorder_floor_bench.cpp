@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The floor under recorder_hour_bench: the data work of an hour of eight busy lines done by a
-// plain loop, with no emulated PC, DOS or interrupts. Frames of the box's layout (four sync bytes,
-// 112 channel/sample pairs) filled with xorshift noise as the box's noise source makes it, then
-// demultiplexed, run-length coded and put through the recording byte substitution with the
-// recorder's own tables, each full 1 KB block written to its line's file with one write().
-// recorder_hour_bench's time over this one is what the emulation costs; bench/recorder_vs_floor.sh
-// runs the two side by side.
+// plain loop, with no emulated PC, DOS or interrupts.
+//
+// What it does: frames of the box's layout (four sync bytes, 112 channel/sample pairs) filled
+// with xorshift noise as the box's noise source makes it, then demultiplexed, run-length coded
+// and put through the recording byte substitution with the recorder's own tables, each full
+// block written to its line's file with one write(): 1 KB blocks, the recorder's own block size,
+// or 64 KB blocks, as a program free to choose its buffer would write (the second argument).
+//
+// What it does not do: no interrupts, port reads or ring of frame slots; no box (no call
+// script, no frame pacing, no status bit); no DOS (no file made per call, no directory search,
+// no time stamps, no marker file); no screen, keyboard or clock; one file per line for the
+// whole hour, opened before the time starts, and nothing flushed to the disk. The recorder does
+// all of that, so its time over this one is what the emulation and the program's own duties
+// cost; bench/recorder_vs_floor.sh runs the two side by side.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/recording_format.h"
@@ -24,13 +33,14 @@
 namespace {
 
 constexpr int kLines = linebox::kLines;
-constexpr int kBlockBytes = 1024;
+constexpr int kMaxBlockBytes = 64 * 1024;
 constexpr uint16_t kNothingPending = 0xFFFF;
 
 // One line's file and the coder state the recorder keeps for it.
 struct Line {
   int fd = -1;
-  std::array<uint8_t, kBlockBytes> block{};
+  std::array<uint8_t, kMaxBlockBytes> block{};
+  int block_bytes = 0;
   int fill = 0;
   uint16_t pending = kNothingPending;
   int run = 0;
@@ -43,8 +53,8 @@ void WriteBlock(const Line& line, size_t count) {
 }
 
 void Emit(Line& line, uint8_t code_value) {
-  if (line.fill == kBlockBytes) {
-    WriteBlock(line, kBlockBytes);
+  if (line.fill == line.block_bytes) {
+    WriteBlock(line, size_t(line.block_bytes));
     line.fill = 0;
   }
   line.block[size_t(line.fill++)] = common::StoreCodeValue(code_value);
@@ -85,8 +95,9 @@ void Demultiplex(std::array<Line, kLines>& lines, const uint8_t* data, int count
   }
 }
 
-void RunHour(const std::string& folder, int64_t frames) {
-  std::array<Line, kLines> lines;
+void RunHour(const std::string& folder, int64_t frames, int block_bytes) {
+  auto held = std::make_unique<std::array<Line, kLines>>();  // 512 KB of blocks: not the stack's
+  std::array<Line, kLines>& lines = *held;
   std::array<linebox::Random, kLines> noise;
   for (int i = 0; i < kLines; ++i) {
     std::string path = folder + "/LINE" + std::to_string(i + 1);
@@ -94,6 +105,7 @@ void RunHour(const std::string& folder, int64_t frames) {
     std::memcpy(lines[size_t(i)].block.data(), common::kRecordingSignature.data(),
                 common::kSignatureBytes);
     lines[size_t(i)].fill = common::kSignatureBytes;
+    lines[size_t(i)].block_bytes = block_bytes;
     noise[size_t(i)].Seed(uint32_t(i + 1));
   }
   std::array<uint8_t, linebox::kFrameBytes> frame;
@@ -110,12 +122,18 @@ void RunHour(const std::string& folder, int64_t frames) {
 
 void BM_FloorEightBusyLines(benchmark::State& state) {
   const int64_t seconds = state.range(0);
+  const int block_bytes = int(state.range(1));
   const int64_t frames = seconds * kLines * linebox::kSampleRateHz / linebox::kPairsPerFrame;
   test_support::TempFolder folder;  // made and removed outside the time, as the recorder's is
-  for (auto _ : state) RunHour(folder.Path(), frames);
+  for (auto _ : state) RunHour(folder.Path(), frames, block_bytes);
   state.counters["frames"] = double(frames);
+  state.counters["write_bytes"] = block_bytes;
 }
-BENCHMARK(BM_FloorEightBusyLines)->Arg(3600)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FloorEightBusyLines)
+    ->Args({3600, 1024})
+    ->Args({3600, kMaxBlockBytes})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

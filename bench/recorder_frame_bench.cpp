@@ -52,6 +52,32 @@ void BM_AcquireFrameOfFillerOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_AcquireFrameOfFillerOnly);
 
+// The frame processing alone, on frames already in the ring as the handler leaves them: what the
+// recorder's coding costs beside the port reads.
+void ProcessFramesAlone(benchmark::State& state, const std::vector<uint8_t>& frames) {
+  recorder_harness::FrameHarness harness;
+  size_t at = 0;
+  for (auto _ : state) {
+    if (++linerec::write_position > linerec::kRingSlots) linerec::write_position = 1;
+    std::memcpy(linerec::SlotData(linerec::write_position), frames.data() + at + 4, kFrame - 4);
+    linerec::slot_length[linerec::write_position - 1] = uint16_t(kFrame - 4);
+    linerec::ProcessFrame();
+    harness.TakeQueuedBlocks(false);
+    at = (at + kFrame) % frames.size();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrame));
+}
+
+void BM_ProcessFrameAlone(benchmark::State& state) { ProcessFramesAlone(state, BusyFrames()); }
+BENCHMARK(BM_ProcessFrameAlone);
+
+void BM_ProcessFrameOfFillerOnly(benchmark::State& state) {
+  std::vector<uint8_t> frames(kFrame, 0xFF);
+  for (size_t i = 4; i < kFrame; ++i) frames[i] = uint8_t(8 + i % 248);
+  ProcessFramesAlone(state, frames);
+}
+BENCHMARK(BM_ProcessFrameOfFillerOnly);
+
 void BM_PlainCopyOfTheFrame(benchmark::State& state) {
   std::vector<uint8_t> frames = BusyFrames();
   uint8_t slot[kFrame];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/recorder_facts.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 #include "recorder/private/console.h"
@@ -24,7 +25,6 @@ uint8_t round_robin_position;
 namespace {
 
 constexpr uint8_t kClockRefreshTicks = 9;
-constexpr uint16_t kAlarmHz = 500;
 
 struct StatusText {
   std::string_view text;
@@ -59,9 +59,10 @@ void ShowCreateFailed(const ChannelRecord& channel) {
   ShowStatus(channel, StatusText{text, 4, 14});
 }
 
-// A line whose recording cannot be created (its directory is a file, or may not be written)
-// loses that call only: the call runs its course without a file, its audio is dropped, and the
-// next call tries again. The panel says so until a recording of the line opens.
+// A line whose recording cannot be created (its directory is a file, or may not be written, or
+// no name of the minute is free) loses that call only: the call runs its course without a file,
+// its audio is dropped, and the next call tries again. The panel says so until a recording of
+// the line opens. A disk too full for another entry is a full disk, as a write meets it.
 void StartRecording(ChannelRecord& channel) {
   channel.state = kRecording;
   ShowStatus(channel, kLifted);
@@ -70,6 +71,7 @@ void StartRecording(ChannelRecord& channel) {
     channel.status_timer = 0;
     return;
   }
+  if (channel.create_error == dos::kDiskWriteError) dos::RunError(dos::kDiskWriteError);
   channel.shown_state = kRecording;
   ShowCreateFailed(channel);
 }
@@ -148,7 +150,7 @@ void SoundAlarmWhileBoxFailed() {
   if (box_state == BoxState::kFailed) {
     // A read cycle on the data port wakes a box that has lost its handshake.
     (void)pc::In8(kEppDataPort);
-    pc::Sound(kAlarmHz);
+    pc::Sound(common::kAlarmHz);
   } else {
     pc::NoSound();
   }
@@ -243,11 +245,16 @@ void FlushAllChannels() {
   }
 }
 
+// A directory taken away while the recorder runs is made again before the create, as start-up
+// makes a missing one, so that the call is recorded; one that cannot be made fails the create.
+// The create is exclusive: an existing file is never replaced.
 int OpenRecording(int channel) {
   ChannelRecord& record = channel_table[channel];
-  record.file_name = FreeRecordingPath(channel);
+  bool folder_missing = false;
+  record.file_name = FreeRecordingPath(channel, folder_missing);
+  if (folder_missing) (void)dos::MakeDir(record.directory);
   uint16_t handle = 0;
-  int error = dos::CreateFile(record.file_name, handle);
+  int error = dos::CreateNewFile(record.file_name, handle);
   if (error != dos::kOk) return error;
   record.recording_file = handle;
   if (open_recording_count < kMaxOpenRecordings) ++open_recording_count;

@@ -161,6 +161,12 @@ void ShutDown() {
 
 }  // namespace
 
+char RecordingDriveLetter(std::string_view parameter) {
+  int number = ParseDriveNumber(parameter);
+  if (number < 0) return 0;
+  return number == 0 ? 'C' : char('A' + number - 1);
+}
+
 void LinerecMain() {
   LoadProgram();
   if (!ReadExitCodeSetting()) {

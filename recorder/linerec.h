@@ -4,8 +4,14 @@
 // that, typed with Enter, end it.
 #pragma once
 
+#include <string_view>
+
 namespace linerec {
 
 void LinerecMain();
+
+// The letter of the recording drive that parameter 1 names ('C' for none, "0" or a text that is
+// not a number), 0 for a number the program refuses with a range error.
+char RecordingDriveLetter(std::string_view parameter);
 
 }  // namespace linerec

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "common/recorder_facts.h"
 #include "platform/dos/dos.h"
 #include "recorder/private/channels.h"
 #include "recorder/private/console.h"
@@ -15,9 +16,9 @@ bool blink_on;
 
 namespace {
 
-// Always on C:, whatever the recording drive: its presence tells whoever copies recordings
-// off the disk that no recording file is open at that moment.
-constexpr std::string_view kMarkerFile = "c:\\11$$.dat";
+// The marker's presence tells whoever copies recordings off the disk that no recording file is
+// open at that moment.
+using common::kMarkerFile;
 constexpr uint16_t kBlinkTicks = 10;
 constexpr uint8_t kBoxTextColumn = 30;
 constexpr uint8_t kBoxTextRow = 1;

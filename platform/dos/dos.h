@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The DOS services a program of the period used, with the results Turbo Pascal's run-time library
 // gave it: DOS error numbers (2 file not found, 3 path not found, 4 too many open files, 5 access
-// denied, 6 invalid handle, 15 invalid drive, 18 no more files) and run-time error numbers
-// (101 disk write error, 201 range check error, 203 heap overflow ...). Every call is an interrupt
-// point of the current machine and costs what the service cost on a PC of the period.
+// denied, 6 invalid handle, 15 invalid drive, 18 no more files, 80 file exists) and run-time
+// error numbers (101 disk write error, 201 range check error, 203 heap overflow ...). Every call
+// is an interrupt point of the current machine and costs what the service cost on a PC of the
+// period.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kInvalidDrive = 15;
 inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kFileExists = 80;
 inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;
 inline constexpr int kRangeCheckError = 201;
@@ -68,8 +70,10 @@ struct SearchRec {
 int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec);
 int FindNext(SearchRec& rec);
 
-// Files (INT 21h 3Ch/40h/3Eh/41h). Handles are DOS handles, 5 and up for files a program opens.
-int CreateFile(std::string_view path, uint16_t& handle);  // an existing file is truncated
+// Files (INT 21h 3Ch/5Bh/40h/3Eh/41h). Handles are DOS handles, 5 and up for files a program
+// opens. CreateFile truncates an existing file; CreateNewFile never touches one (file exists).
+int CreateFile(std::string_view path, uint16_t& handle);
+int CreateNewFile(std::string_view path, uint16_t& handle);
 // Writes all `count` bytes or fails: a full disk is a disk write error (101), after what fitted.
 int WriteFile(uint16_t handle, const void* data, uint16_t count);
 int CloseFile(uint16_t handle);

@@ -27,6 +27,7 @@ int GetCurrentDir(uint8_t drive, std::string& path) {
 
 int ChangeDir(std::string_view path) {
   Kernel::State& state = EnterDos(pc::cost::kDosChangeDirNs);
+  ForgetRememberedSearch(state);
   if (path.empty()) return kPathNotFound;
   DosDir dir;
   bool drive_given = false;
@@ -42,13 +43,42 @@ int ChangeDir(std::string_view path) {
   return kOk;
 }
 
+namespace {
+
+void TellFolderMade(const Kernel::State& state, const std::string& dos_path) {
+  if (state.options.file_observer) {
+    state.options.file_observer({FileNotice::Kind::kFolderMade, dos_path});
+  }
+}
+
+// A drive is a host folder, and a host folder can be taken away under a running program, which
+// DOS never expected of a disk: the folder is made again, so that the program's own remedy for
+// a missing directory, making it, works on this drive too.
+bool RemakeDriveFolder(Kernel::State& state, char drive) {
+  const std::string& folder = state.options.drives.Folder(drive);
+  struct stat status {};
+  if (stat(folder.c_str(), &status) == 0) return false;
+  state.prepared[drive - 'A'] = false;
+  if (!PrepareDrive(state, drive)) return false;
+  state.folders.Forget();
+  TellFolderMade(state, DosDirText(DosDir{drive, {}}));
+  return true;
+}
+
+}  // namespace
+
 int MakeDir(std::string_view path) {
   Kernel::State& state = EnterDos(pc::cost::kDosMakeDirNs);
+  ForgetRememberedSearch(state);
   SplitPath split;
   if (SplitDosPath(state, path, split) != kOk) return kPathNotFound;
   std::optional<std::string> name = CanonicalName(split.last);
   if (!name) return kPathNotFound;
   host::Resolution target = ResolveOnHost(state, split.dir, &*name);
+  if (!target.parent_exists && split.dir.names.empty() &&
+      RemakeDriveFolder(state, split.dir.drive)) {
+    target = ResolveOnHost(state, split.dir, &*name);
+  }
   if (!target.parent_exists) return kPathNotFound;
   if (target.exists) return kAccessDenied;
   if (mkdir(target.host_path.c_str(), 0777) != 0) {
@@ -56,6 +86,7 @@ int MakeDir(std::string_view path) {
   }
   state.folders.Added(target.host_path);
   StampPath(state, target.host_path);
+  TellFolderMade(state, DosDirText(split.dir) + (split.dir.names.empty() ? "" : "\\") + *name);
   return kOk;
 }
 

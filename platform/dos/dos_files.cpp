@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Files by handle: INT 21h 3Ch (create), 40h (write), 3Eh (close); by name: 41h (erase) and
-// 4301h (set attributes).
+// Files by handle: INT 21h 3Ch (create), 5Bh (create new), 40h (write), 3Eh (close); by name: 41h
+// (erase) and 4301h (set attributes).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,13 +26,31 @@ int CreateErrorOf(int host_errno) {
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return kPathNotFound;
+    case EEXIST:
+      return kFileExists;
     case EMFILE:
     case ENFILE:
       return kTooManyOpenFiles;
-    default:  // a full directory or disk, a read-only medium, no permission
+    // A disk with no room for another entry is as full as one that takes no more bytes.
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskWriteError;
+    default:  // a read-only medium, no permission
       return kAccessDenied;
   }
+}
+
+// Why the folder of `host_path` could not be used, in the host's words: missing, a file in the
+// way, a link loop, no permission.
+int FolderErrno(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
+  int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return ENOENT;
 }
 
 int WriteErrorOf(int host_errno) {
@@ -73,6 +91,10 @@ size_t Allowance(Kernel::State& state, const OpenFile& file, size_t count) {
 }
 
 int WriteToFile(Kernel::State& state, OpenFile& file, const uint8_t* data, size_t count) {
+  // The entry's size grows with the write; another file's writes change no answer.
+  if (state.remembered.valid && state.remembered.host_path == file.host_path) {
+    ForgetRememberedSearch(state);
+  }
   size_t allowed = Allowance(state, file, count);
   size_t written = 0;
   int host_errno = 0;
@@ -122,6 +144,20 @@ void TellFile(const Kernel::State& state, FileNotice::Kind kind, const OpenFile&
   if (state.options.file_observer) state.options.file_observer({kind, file.dos_path, bytes});
 }
 
+// A by-name service that failed, told with the error the program gets; returns that error.
+int TellFailure(Kernel::State& state, FileNotice::Kind kind, std::string_view dos_path, int error,
+                const std::string& host_path, int host_errno) {
+  NoteFault(state, error, host_path, host_errno);
+  if (state.options.file_observer) {
+    state.options.file_observer({kind, dos_path, 0, error, host_errno});
+  }
+  return error;
+}
+
+std::string EntryDosPath(const SplitPath& split, const std::string& name) {
+  return DosDirText(split.dir) + (split.dir.names.empty() ? "" : "\\") + name;
+}
+
 uint64_t SizeOf(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 ? uint64_t(status.st_size) : 0;
@@ -130,6 +166,7 @@ uint64_t SizeOf(int fd) {
 }  // namespace
 
 int CloseOpenFile(Kernel::State& state, OpenFile& file) {
+  ForgetRememberedSearch(state);
   StampFile(state, file.fd);
   uint64_t bytes = SizeOf(file.fd);
   int result = close(file.fd) == 0 || errno == EINTR ? kOk : kDiskWriteError;
@@ -139,22 +176,39 @@ int CloseOpenFile(Kernel::State& state, OpenFile& file) {
   return result;
 }
 
-int CreateFile(std::string_view path, uint16_t& handle) {
+namespace {
+
+int Create(std::string_view path, uint16_t& handle, bool replace) {
   Kernel::State& state = EnterDos(pc::cost::kDosCreateNs);
+  ForgetRememberedSearch(state);
+  constexpr FileNotice::Kind kFailed = FileNotice::Kind::kCreateFailed;
   SplitPath split;
-  if (SplitDosPath(state, path, split) != kOk) return kPathNotFound;
+  if (SplitDosPath(state, path, split) != kOk) {
+    return TellFailure(state, kFailed, path, kPathNotFound, "", 0);
+  }
   std::optional<std::string> name = CanonicalName(split.last);
-  if (!name) return kPathNotFound;
+  if (!name) return TellFailure(state, kFailed, path, kPathNotFound, "", 0);
+  std::string dos_path = EntryDosPath(split, *name);
   int free_handle = FreeHandle(state);
-  if (free_handle < 0) return kTooManyOpenFiles;
+  if (free_handle < 0) return TellFailure(state, kFailed, dos_path, kTooManyOpenFiles, "", 0);
   host::Resolution target = ResolveOnHost(state, split.dir, &*name);
-  if (!target.parent_exists) return kPathNotFound;
-  if (target.exists && (target.is_directory || IsReadOnly(target.host_path))) return kAccessDenied;
-  int fd = open(target.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (!target.parent_exists) {
+    return TellFailure(state, kFailed, dos_path, kPathNotFound, target.host_path,
+                       FolderErrno(target.host_path));
+  }
+  if (target.exists && !replace) {
+    return TellFailure(state, kFailed, dos_path, kFileExists, target.host_path, EEXIST);
+  }
+  if (target.exists && (target.is_directory || IsReadOnly(target.host_path))) {
+    return TellFailure(state, kFailed, dos_path, kAccessDenied, target.host_path,
+                       target.is_directory ? EISDIR : EACCES);
+  }
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
+  int fd = open(target.host_path.c_str(), flags, 0666);
   if (fd < 0) {
     int host_errno = errno;
-    NoteFault(state, CreateErrorOf(host_errno), target.host_path, host_errno);
-    return CreateErrorOf(host_errno);
+    return TellFailure(state, kFailed, dos_path, CreateErrorOf(host_errno), target.host_path,
+                       host_errno);
   }
   NoteFault(state, kOk, target.host_path, 0);
   state.folders.Added(target.host_path);
@@ -162,12 +216,17 @@ int CreateFile(std::string_view path, uint16_t& handle) {
   // it replaces are gone.
   host::StoreDosAttributes(target.host_path, host::kDosArchive);
   StampFile(state, fd);
-  std::string dos_path = DosDirText(split.dir) + (split.dir.names.empty() ? "" : "\\") + *name;
   state.handles[free_handle] = OpenFile{fd, split.dir.drive, target.host_path, dos_path};
   TellFile(state, FileNotice::Kind::kCreated, state.handles[free_handle], 0);
   handle = uint16_t(free_handle);
   return kOk;
 }
+
+}  // namespace
+
+int CreateFile(std::string_view path, uint16_t& handle) { return Create(path, handle, true); }
+
+int CreateNewFile(std::string_view path, uint16_t& handle) { return Create(path, handle, false); }
 
 int WriteFile(uint16_t handle, const void* data, uint16_t count) {
   Kernel::State& state = EnterDos(WriteCostNs(handle, count));
@@ -204,18 +263,27 @@ int ExistingEntry(Kernel::State& state, std::string_view path, host::Resolution&
 
 int EraseFile(std::string_view path) {
   Kernel::State& state = EnterDos(pc::cost::kDosEraseNs);
+  ForgetRememberedSearch(state);
   host::Resolution target;
   if (int error = ExistingEntry(state, path, target); error != kOk) return error;
-  if (target.is_directory || IsReadOnly(target.host_path)) return kAccessDenied;
+  constexpr FileNotice::Kind kFailed = FileNotice::Kind::kEraseFailed;
+  if (target.is_directory || IsReadOnly(target.host_path)) {
+    return TellFailure(state, kFailed, path, kAccessDenied, target.host_path,
+                       target.is_directory ? EISDIR : EACCES);
+  }
   if (unlink(target.host_path.c_str()) != 0) {
-    return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    int host_errno = errno;
+    return TellFailure(state, kFailed, path, host_errno == ENOENT ? kFileNotFound : kAccessDenied,
+                       target.host_path, host_errno);
   }
   state.folders.Removed(target.host_path);
+  if (state.options.file_observer) state.options.file_observer({FileNotice::Kind::kErased, path});
   return kOk;
 }
 
 int SetFileAttr(std::string_view path, uint8_t attr) {
   Kernel::State& state = EnterDos(pc::cost::kDosCallNs);
+  ForgetRememberedSearch(state);
   if (attr & (kAttrVolumeId | kAttrDirectory)) return kAccessDenied;
   host::Resolution target;
   if (int error = ExistingEntry(state, path, target); error != kOk) return error;

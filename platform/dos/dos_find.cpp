@@ -51,22 +51,23 @@ std::optional<FoundEntry> EntryOf(const std::string& host_path, std::string_view
 // A name without wildcards is looked up in the kernel's listing of its folder, as the
 // recorder's marker test does on every pass of its main loop: the listing and the entry found
 // are kept, and follow what the kernel itself changes and what the host tells of changes made
-// by others, so a pass asks the host for neither the folder nor the file.
+// by others, so a pass asks the host for neither the folder nor the file. `folder` and
+// `host_name` say where the answer came from.
 int FindExact(Kernel::State& state, const DosDir& dir, const NameFields& fields, uint8_t attr,
-              std::vector<FoundEntry>& found) {
+              std::vector<FoundEntry>& found, std::string& folder, std::string& host_name) {
   std::string name = NameFromFields(fields);
   if (!PrepareDrive(state, dir.drive)) return kPathNotFound;
-  std::string folder = state.options.drives.Folder(dir.drive);
+  folder = state.options.drives.Folder(dir.drive);
   if (!dir.names.empty()) {
     host::Resolution at = ResolveOnHost(state, dir, nullptr);
     if (!at.exists || !at.is_directory) return kPathNotFound;
     folder = at.host_path;
   }
-  std::string host_name;
   switch (state.folders.FindEntry(folder, HostNameOf(name), host_name)) {
     case host::FolderCache::Lookup::kFolderMissing:
       return kPathNotFound;
     case host::FolderCache::Lookup::kNoMatch:
+      host_name.clear();
       return kOk;
     case host::FolderCache::Lookup::kFound:
       break;
@@ -74,6 +75,35 @@ int FindExact(Kernel::State& state, const DosDir& dir, const NameFields& fields,
   std::optional<FoundEntry> entry = EntryOf(state.folders.EntryInfo(folder, host_name), name);
   if (entry && Selected(entry->attr, attr)) found.push_back(*entry);
   return kOk;
+}
+
+// Keeps the answer of an exact search where the folder cache will tell of every change to it:
+// the folder's changes notified, the entry found kept under a watch of its own.
+void Remember(Kernel::State& state, std::string_view pattern, uint8_t attr, char drive,
+              const std::vector<FoundEntry>& entries, const std::string& folder,
+              const std::string& host_name, const host::FolderCache::Mark& mark) {
+  RememberedSearch& memory = state.remembered;
+  memory.valid = state.remember_searches &&
+                 state.folders.Follows(folder, host_name.empty() ? nullptr : &host_name);
+  if (!memory.valid) return;
+  memory.pattern = pattern;
+  memory.attr = attr;
+  memory.drive = drive;
+  memory.result = entries.empty() ? kNoMoreFiles : kOk;
+  memory.entry = entries.empty() ? FoundEntry{} : entries.front();
+  memory.host_path.clear();
+  if (!host_name.empty()) memory.host_path = folder + "/" + host_name;
+  memory.mark = mark;
+}
+
+const RememberedSearch* Recall(Kernel::State& state, std::string_view pattern, uint8_t attr) {
+  const RememberedSearch& memory = state.remembered;
+  if (!memory.valid || memory.attr != attr || memory.pattern != pattern) return nullptr;
+  if (!state.folders.Holds(memory.mark)) {
+    state.remembered.valid = false;
+    return nullptr;
+  }
+  return &memory;
 }
 
 // Every host entry with a DOS name that the pattern and the attributes select, "." and ".."
@@ -147,18 +177,47 @@ Search* SearchOf(Kernel::State& state, const SearchRec& rec, const SearchRec** k
 
 }  // namespace
 
+namespace {
+
+uint32_t NextSerial(Kernel::State& state) {
+  uint32_t serial = state.next_search_serial++;
+  if (state.next_search_serial == 0) state.next_search_serial = 1;
+  return serial;
+}
+
+// The end of every search that found something: the record filled and numbered.
+int Found(Kernel::State& state, SearchRec& rec, std::vector<FoundEntry> entries, char drive) {
+  uint32_t serial = NextSerial(state);
+  Fill(rec, entries.front(), drive, serial);
+  if (entries.size() > 1) {
+    Keep(state, rec, Search{serial, std::move(entries), 1, ++state.search_uses});
+  }
+  return kOk;
+}
+
+}  // namespace
+
 int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
   Kernel::State& state = EnterDos(pc::cost::kDosFindNs);
   if (state.options.search_observer) state.options.search_observer(pattern);
   state.searches.erase(&rec);
   std::memset(rec.reserved, 0, sizeof rec.reserved);
+  if (const RememberedSearch* memory = Recall(state, pattern, attr)) {
+    if (memory->result != kOk) return memory->result;
+    Fill(rec, memory->entry, memory->drive, NextSerial(state));
+    return kOk;
+  }
   SplitPath split;
   if (SplitDosPath(state, pattern, split) != kOk || split.last.empty()) return kPathNotFound;
   std::optional<NameFields> fields = PatternFields(split.last);
   bool dots = split.last == "." || split.last == "..";
   std::vector<FoundEntry> entries;
   if (fields && attr != kAttrVolumeId && !dots && !HasWildcards(*fields)) {
-    if (int error = FindExact(state, split.dir, *fields, attr, entries); error != kOk) return error;
+    host::FolderCache::Mark mark = state.folders.MarkNow();
+    std::string folder, host_name;
+    int error = FindExact(state, split.dir, *fields, attr, entries, folder, host_name);
+    if (error != kOk) return error;
+    Remember(state, pattern, attr, split.dir.drive, entries, folder, host_name, mark);
   } else {
     host::Resolution dir = ResolveOnHost(state, split.dir);
     if (!dir.exists || !dir.is_directory) return kPathNotFound;
@@ -168,13 +227,7 @@ int FindFirst(std::string_view pattern, uint8_t attr, SearchRec& rec) {
     entries = FindAll(split.dir, dir.host_path, *fields, attr);
   }
   if (entries.empty()) return kNoMoreFiles;
-  uint32_t serial = state.next_search_serial++;
-  if (state.next_search_serial == 0) state.next_search_serial = 1;
-  Fill(rec, entries.front(), split.dir.drive, serial);
-  if (entries.size() > 1) {
-    Keep(state, rec, Search{serial, std::move(entries), 1, ++state.search_uses});
-  }
-  return kOk;
+  return Found(state, rec, std::move(entries), split.dir.drive);
 }
 
 int FindNext(SearchRec& rec) {

@@ -33,9 +33,15 @@ void Kernel::EndProcess() {
     if (file.fd >= 0) CloseOpenFile(*state_, file);
   }
   state_->searches.clear();
+  ForgetRememberedSearch(*state_);
 }
 
 size_t Kernel::SearchesKept() const { return state_->searches.size(); }
+
+void Kernel::RememberSearches(bool on) {
+  state_->remember_searches = on;
+  ForgetRememberedSearch(*state_);
+}
 
 Kernel::State& EnterDos(int64_t cost_ns) {
   Kernel& kernel = Kernel::Current();

@@ -19,13 +19,18 @@
 
 namespace dos {
 
-// What DOS tells an observer of the program (the event log, the watchdog): a file made for
-// writing and its close with the size it has then, under its full DOS path ("C:\1\NAME.EXT").
+// What DOS tells an observer of the program (the event log, the alarms, the watchdog), under the
+// entry's full DOS path ("C:\1\NAME.EXT"): a file made for writing, its close with the size it
+// has then, an erase, a directory made, and a create or erase that failed. A failure carries the
+// DOS error the program got and the host call's errno behind it, 0 where DOS refused on its own
+// (a read-only entry, a directory in the way).
 struct FileNotice {
-  enum class Kind { kCreated, kClosed };
+  enum class Kind { kCreated, kClosed, kCreateFailed, kErased, kEraseFailed, kFolderMade };
   Kind kind = Kind::kCreated;
   std::string_view dos_path;
   uint64_t bytes = 0;
+  int error = 0;
+  int host_errno = 0;
 };
 
 // A run-time error as it is reported, with the host call behind it where one failed (an empty
@@ -74,6 +79,11 @@ class Kernel {
   // Directory searches kept for FindNext (one per search record at most, and only while it has
   // entries left).
   size_t SearchesKept() const;
+
+  // A search for one exact name is answered from what the kernel knows while nothing that could
+  // change the answer has happened (on by default). Off, every search looks at the folder
+  // again: the same answers, for comparing runs.
+  void RememberSearches(bool on);
 
   static Kernel& Current() { return *current_; }
   static Kernel* CurrentOrNull() { return current_; }

@@ -2,20 +2,16 @@
 #include "platform/host/host_path.h"
 
 #include <dirent.h>
-#include <linux/io_uring.h>
-#include <poll.h>
 #include <sys/inotify.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
 #include <cstring>
 #include <memory>
+
+#include "platform/host/private/change_signal.h"
 
 namespace host {
 namespace {
@@ -65,8 +61,15 @@ constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_M
 constexpr uint32_t kEntryEvents = IN_MODIFY | IN_ATTRIB | IN_ONESHOT | IN_DONT_FOLLOW;
 constexpr uint32_t kWatchEnds = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
-// Folders remembered at most; past that the cache starts afresh.
+// Folders remembered at most; past that the cache starts afresh. A program writes to a few.
 constexpr size_t kMaxFolders = 64;
+// What is kept of one folder at most where the names held are bounded, so that the cache does not
+// grow with the files on the drive: the names of a folder of up to so many; of a bigger one only
+// the names asked (each read from the folder when first asked), the first so many; and (always)
+// the entries of so many files.
+constexpr size_t kMaxNamesHeld = 512;
+constexpr size_t kMaxNamesAsked = 256;
+constexpr size_t kMaxKeptEntries = 64;
 
 char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch; }
 
@@ -123,23 +126,54 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
+enum class Listed { kMissing, kWhole, kTooMany };
+
 // Every name of `folder` by its lower-case form; of names that differ only in case, the first
-// in byte order, so the answer does not depend on the order the file system lists them in.
-bool ListFolder(const std::string& folder, std::unordered_map<std::string, std::string>& names,
-                bool* case_variants = nullptr) {
+// in byte order, so the answer does not depend on the order the file system lists them in. A
+// folder of more than `max_names` names leaves `names` empty.
+Listed ListFolder(const std::string& folder, std::unordered_map<std::string, std::string>& names,
+                  bool* case_variants = nullptr, size_t max_names = SIZE_MAX) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return false;
+  if (!dir) return Listed::kMissing;
   names.clear();
   bool variants = false;
-  while (dirent* entry = readdir(dir.get())) variants |= AddName(names, entry->d_name);
+  while (dirent* entry = readdir(dir.get())) {
+    variants |= AddName(names, entry->d_name);
+    if (names.size() > max_names) {
+      names.clear();
+      if (case_variants) *case_variants = false;
+      return Listed::kTooMany;
+    }
+  }
   if (case_variants) *case_variants = variants;
-  return true;
+  return Listed::kWhole;
+}
+
+// The real name of the entry of `folder` that equals `name` ignoring case, the first in byte
+// order; "" for none. Read without keeping the folder's names: a name with no small letter that
+// exists as spelt is that first one already, since capitals come before small letters.
+std::string FirstVariantOnDisk(const std::string& folder, std::string_view name, int& reads) {
+  struct stat st;
+  bool capitals =
+      std::none_of(name.begin(), name.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+  if (capitals && lstat(Join(folder, name).c_str(), &st) == 0) return std::string(name);
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return "";
+  ++reads;
+  const std::string lower = Lowered(name);
+  std::string first;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string_view candidate = entry->d_name;
+    if (candidate.size() != lower.size() || Lowered(candidate) != lower) continue;
+    if (first.empty() || candidate < first) first = std::string(candidate);
+  }
+  return first;
 }
 
 FolderCache::Lookup UncachedVariant(const std::string& folder, std::string_view name,
                                     std::string& found) {
   std::unordered_map<std::string, std::string> names;
-  if (!ListFolder(folder, names)) return FolderCache::Lookup::kFolderMissing;
+  if (ListFolder(folder, names) == Listed::kMissing) return FolderCache::Lookup::kFolderMissing;
   auto it = names.find(Lowered(name));
   if (it == names.end()) return FolderCache::Lookup::kNoMatch;
   found = it->second;
@@ -153,117 +187,9 @@ FolderCache::Lookup Variant(FolderCache* cache, const std::string& folder, std::
 
 }  // namespace
 
-// Word that the notification queue holds something, posted by the kernel into memory shared
-// with it (the completion of an io_uring poll of the inotify instance), so that a lookup learns
-// that nothing changed without asking. The kernel posts the word in the thread that armed the
-// poll before that thread next returns from the kernel: a change this thread made is seen by
-// its very next lookup, one made elsewhere within microseconds, as the queue itself would show.
-class ChangeSignal {
- public:
-  static std::unique_ptr<ChangeSignal> Open(int events_fd);
-  ChangeSignal(const ChangeSignal&) = delete;
-  ChangeSignal& operator=(const ChangeSignal&) = delete;
-  ~ChangeSignal();
-
-  // True while word came that has not been taken; Take() before the queue is read, Arm() after,
-  // so that a notification that arrives in between raises it again at once.
-  bool Raised() const;
-  void Take();
-  bool Arm();
-
- private:
-  struct Mapping {
-    void* at = MAP_FAILED;
-    size_t size = 0;
-  };
-  ChangeSignal(int events_fd, int ring_fd) : events_fd_(events_fd), ring_fd_(ring_fd) {}
-  bool Map(const io_uring_params& params);
-  static bool MapPart(int ring_fd, uint64_t offset, size_t size, Mapping& mapping);
-  static std::atomic_ref<unsigned> Word(const Mapping& mapping, uint32_t offset);
-
-  int events_fd_;
-  int ring_fd_;
-  Mapping submissions_, completions_, entries_;
-  io_uring_params params_{};
-};
-
-std::unique_ptr<ChangeSignal> ChangeSignal::Open(int events_fd) {
-  io_uring_params params{};
-  int ring_fd = int(syscall(__NR_io_uring_setup, 2, &params));
-  if (ring_fd < 0) return nullptr;
-  std::unique_ptr<ChangeSignal> signal(new ChangeSignal(events_fd, ring_fd));
-  if (!signal->Map(params) || !signal->Arm()) return nullptr;
-  return signal;
-}
-
-ChangeSignal::~ChangeSignal() {
-  for (const Mapping* mapping : {&entries_, &completions_, &submissions_}) {
-    if (mapping->at != MAP_FAILED && mapping->at != submissions_.at)
-      munmap(mapping->at, mapping->size);
-  }
-  if (submissions_.at != MAP_FAILED) munmap(submissions_.at, submissions_.size);
-  close(ring_fd_);  // ends the armed poll with the ring
-}
-
-bool ChangeSignal::MapPart(int ring_fd, uint64_t offset, size_t size, Mapping& mapping) {
-  mapping.at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring_fd,
-                    off_t(offset));
-  mapping.size = size;
-  return mapping.at != MAP_FAILED;
-}
-
-bool ChangeSignal::Map(const io_uring_params& params) {
-  params_ = params;
-  size_t submissions = params.sq_off.array + params.sq_entries * sizeof(unsigned);
-  size_t completions = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
-  bool one_mapping = (params.features & IORING_FEAT_SINGLE_MMAP) != 0;
-  if (one_mapping) submissions = completions = std::max(submissions, completions);
-  if (!MapPart(ring_fd_, IORING_OFF_SQ_RING, submissions, submissions_)) return false;
-  if (one_mapping) {
-    completions_ = submissions_;
-  } else if (!MapPart(ring_fd_, IORING_OFF_CQ_RING, completions, completions_)) {
-    return false;
-  }
-  return MapPart(ring_fd_, IORING_OFF_SQES, params.sq_entries * sizeof(io_uring_sqe), entries_);
-}
-
-std::atomic_ref<unsigned> ChangeSignal::Word(const Mapping& mapping, uint32_t offset) {
-  return std::atomic_ref<unsigned>(
-      *reinterpret_cast<unsigned*>(static_cast<char*>(mapping.at) + offset));
-}
-
-bool ChangeSignal::Raised() const {
-  return Word(completions_, params_.cq_off.tail).load(std::memory_order_acquire) !=
-         Word(completions_, params_.cq_off.head).load(std::memory_order_relaxed);
-}
-
-void ChangeSignal::Take() {
-  unsigned tail = Word(completions_, params_.cq_off.tail).load(std::memory_order_acquire);
-  Word(completions_, params_.cq_off.head).store(tail, std::memory_order_release);
-}
-
-// One poll for the queue to become readable; if it already is, the word comes at once.
-bool ChangeSignal::Arm() {
-  std::atomic_ref<unsigned> tail_word = Word(submissions_, params_.sq_off.tail);
-  unsigned tail = tail_word.load(std::memory_order_relaxed);
-  unsigned mask = Word(submissions_, params_.sq_off.ring_mask).load(std::memory_order_relaxed);
-  unsigned slot = tail & mask;
-  auto& entry = static_cast<io_uring_sqe*>(entries_.at)[slot];
-  std::memset(&entry, 0, sizeof entry);
-  entry.opcode = IORING_OP_POLL_ADD;
-  entry.fd = events_fd_;
-  uint32_t events = POLLIN;
-  // The kernel reads the 32 bits of events as two halves in little-endian order.
-  if constexpr (std::endian::native == std::endian::big) events = (events << 16) | (events >> 16);
-  entry.poll32_events = events;
-  Word(submissions_, params_.sq_off.array + slot * sizeof(unsigned))
-      .store(slot, std::memory_order_relaxed);
-  tail_word.store(tail + 1, std::memory_order_release);
-  return syscall(__NR_io_uring_enter, ring_fd_, 1, 0, 0, nullptr, 0) == 1;
-}
-
-FolderCache::FolderCache(int64_t recheck_after_ns, ChangeCheck check)
-    : recheck_after_ns_(recheck_after_ns) {
+FolderCache::FolderCache(int64_t recheck_after_ns, ChangeCheck check, Held held)
+    : recheck_after_ns_(recheck_after_ns),
+      most_names_held_(held == Held::kNamesAsked ? kMaxNamesHeld : SIZE_MAX) {
   // Without an instance (the host's limit on them reached) the folders' times are the check.
   if (check == ChangeCheck::kEvents) events_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (events_fd_ >= 0) signal_ = ChangeSignal::Open(events_fd_);
@@ -334,6 +260,7 @@ void FolderCache::ReleaseEntryWatch(int watch) {
 void FolderCache::Drop(const std::string& folder) {
   auto it = listings_.find(folder);
   if (it == listings_.end()) return;
+  ++changes_;
   ForgetEntries(folder, it->second);
   Unwatch(folder, it->second);
   listings_.erase(it);
@@ -371,6 +298,7 @@ void FolderCache::DrainEvents() {
 }
 
 void FolderCache::ApplyEvent(const inotify_event& event) {
+  ++changes_;
   if (event.mask & IN_Q_OVERFLOW) {
     for (auto& [folder, listing] : listings_) listing.stale = true;
     return;
@@ -391,16 +319,8 @@ void FolderCache::ApplyEvent(const inotify_event& event) {
     if (event.len == 0) continue;
     std::string name = event.name;
     ForgetEntry(folder, listing, name);
-    if (event.mask & (IN_CREATE | IN_MOVED_TO))
-      listing.case_variants |= AddName(listing.by_lower_name, name);
-    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
-      auto it = listing.by_lower_name.find(Lowered(name));
-      if (it != listing.by_lower_name.end() && it->second == name) {
-        listing.by_lower_name.erase(it);
-        // Another name of that spelling may stand behind the one gone.
-        listing.stale |= listing.case_variants;
-      }
-    }
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) NameAdded(listing, name);
+    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) NameRemoved(listing, name);
   }
 }
 
@@ -437,13 +357,17 @@ FolderCache::Listing* FolderCache::Relist(const std::string& folder, Listing* li
     Unwatch(folder, *listing);
   }
   ForgetEntries(folder, *listing);
+  ++changes_;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   ++listings_read_;
-  if (!ListFolder(folder, listing->by_lower_name, &listing->case_variants)) {
+  Listed listed =
+      ListFolder(folder, listing->by_lower_name, &listing->case_variants, most_names_held_);
+  if (listed == Listed::kMissing) {
     Drop(folder);
     return nullptr;
   }
+  listing->partial = listed == Listed::kTooMany;
   listing->stale = false;
   listing->device = st.st_dev;
   listing->inode = st.st_ino;
@@ -479,8 +403,16 @@ FolderCache::Lookup FolderCache::FindEntry(const std::string& folder, std::strin
                                            std::string& found) {
   Listing* listing = Current(folder);
   if (!listing) return Lookup::kFolderMissing;
-  auto match = listing->by_lower_name.find(Lowered(name));
-  if (match == listing->by_lower_name.end()) return Lookup::kNoMatch;
+  std::string lower = Lowered(name);
+  auto match = listing->by_lower_name.find(lower);
+  if (match == listing->by_lower_name.end()) {
+    if (!listing->partial) return Lookup::kNoMatch;
+    if (listing->by_lower_name.size() >= kMaxNamesAsked) listing->by_lower_name.clear();
+    match = listing->by_lower_name
+                .emplace(std::move(lower), FirstVariantOnDisk(folder, name, listings_read_))
+                .first;
+  }
+  if (match->second.empty()) return Lookup::kNoMatch;
   found = match->second;
   return Lookup::kFound;
 }
@@ -498,7 +430,10 @@ std::optional<DosEntryInfo> FolderCache::EntryInfo(const std::string& folder_giv
   // Only files are kept: a link's target may change where no watch of ours sees it, and a
   // folder's own watch, if it has one, must stay as it is.
   struct stat st;
-  if (lstat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DosEntryInfoOf(host_path);
+  if (lstat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      listing->info_by_name.size() >= kMaxKeptEntries) {
+    return DosEntryInfoOf(host_path);
+  }
   // Watched before it is read, so that a change while it is read is not missed.
   int watch = inotify_add_watch(events_fd_, host_path.c_str(), kEntryEvents);
   std::optional<DosEntryInfo> info = DosEntryInfoOf(host_path);
@@ -512,29 +447,75 @@ std::optional<DosEntryInfo> FolderCache::EntryInfo(const std::string& folder_giv
 }
 
 void FolderCache::Added(const std::string& host_path) {
+  ++changes_;
   auto [folder, name] = SplitFolder(host_path);
   Listing* listing = Known(folder);
   if (!listing) return;
   if (listing->watch < 0) return Drop(folder);
   ForgetEntry(folder, *listing, name);
-  listing->case_variants |= AddName(listing->by_lower_name, name);
+  NameAdded(*listing, name);
 }
 
 void FolderCache::Removed(const std::string& host_path) {
+  ++changes_;
   auto [folder, name] = SplitFolder(host_path);
   Listing* listing = Known(folder);
   if (!listing) return;
   if (listing->watch < 0) return Drop(folder);
   ForgetEntry(folder, *listing, name);
-  auto it = listing->by_lower_name.find(Lowered(name));
-  if (it == listing->by_lower_name.end() || it->second != name) return;
-  listing->by_lower_name.erase(it);
-  listing->stale |= listing->case_variants;
+  NameRemoved(*listing, name);
+}
+
+void FolderCache::NameAdded(Listing& listing, const std::string& name) {
+  if (!listing.partial) {
+    listing.case_variants |= AddName(listing.by_lower_name, name);
+    return;
+  }
+  auto it = listing.by_lower_name.find(Lowered(name));
+  if (it != listing.by_lower_name.end() && (it->second.empty() || name < it->second)) {
+    it->second = name;
+  }
+}
+
+void FolderCache::NameRemoved(Listing& listing, const std::string& name) {
+  auto it = listing.by_lower_name.find(Lowered(name));
+  if (it == listing.by_lower_name.end() || it->second != name) return;
+  // A name asked of a folder too big to keep is read again when next asked; in a whole listing
+  // another name of that spelling may stand behind the one gone.
+  listing.by_lower_name.erase(it);
+  listing.stale |= listing.case_variants;
 }
 
 void FolderCache::Changed(const std::string& host_path) {
+  ++changes_;
   auto [folder, name] = SplitFolder(host_path);
   if (Listing* listing = Known(folder)) ForgetEntry(folder, *listing, name);
+}
+
+size_t FolderCache::NamesHeld() const {
+  size_t held = 0;
+  for (const auto& [folder, listing] : listings_) {
+    held += listing.by_lower_name.size() + listing.info_by_name.size();
+  }
+  return held;
+}
+
+FolderCache::Mark FolderCache::MarkNow() {
+  ReadEvents();
+  return Mark{changes_, MonotonicNs()};
+}
+
+bool FolderCache::Holds(const Mark& mark) {
+  ReadEvents();
+  return mark.changes == changes_ && MonotonicNs() - mark.taken_ns < recheck_after_ns_;
+}
+
+bool FolderCache::Follows(const std::string& folder_given, const std::string* entry_name) {
+  std::string spare;
+  const std::string& folder = WithoutTrailingSlash(folder_given, spare);
+  const Listing* listing = Known(folder);
+  if (!listing || listing->watch < 0) return false;
+  return !entry_name || listing->info_by_name.count(*entry_name) != 0;
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name) {

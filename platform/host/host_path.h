@@ -34,7 +34,12 @@ struct Resolution {
 };
 
 // Remembers the names in folders it has listed, so that a lookup that misses the exact name
-// costs one look at the folder instead of a listing. Two ways of noticing what others change:
+// costs one look at the folder instead of a listing. What it holds may be bounded (kNamesAsked),
+// so that a program that runs for years, the recorder, does not grow with the files on its
+// drive: the names of a small folder, of a big one (thousands of recordings) only the names asked,
+// each read from the folder once. A program that works through a big folder (an export of a
+// thousand files into a folder of thirty thousand) keeps whole folders, or it would read the
+// folder through for every name. Two ways of noticing what others change:
 //
 // - kEvents: the host's change notifications for the folder (inotify) keep the listing up to
 //   date as others create, delete or rename entries, and those of each entry kept (EntryInfo)
@@ -51,8 +56,9 @@ class FolderCache {
  public:
   static constexpr int64_t kRecheckAfterNs = 10'000'000;
   enum class ChangeCheck { kEvents, kFolderTimes };
+  enum class Held { kWholeFolders, kNamesAsked };
   explicit FolderCache(int64_t recheck_after_ns = kRecheckAfterNs,
-                       ChangeCheck check = ChangeCheck::kEvents);
+                       ChangeCheck check = ChangeCheck::kEvents, Held held = Held::kWholeFolders);
   ~FolderCache();
   FolderCache(const FolderCache&) = delete;
   FolderCache& operator=(const FolderCache&) = delete;
@@ -76,12 +82,28 @@ class FolderCache {
   void Changed(const std::string& host_path);
   // Drops every listing: the next lookup of each folder lists it afresh.
   void Forget();
+
+  // For an answer its owner builds from the cache and gives again without asking: taken before
+  // the lookups it rests on, a mark holds while the cache learns of no change at all (its
+  // owner's or another's, a notification, a folder listed again or dropped) and the recheck
+  // time has not passed; only answers from a folder whose changes are notified, and from an
+  // entry kept with its own watch, can rest on one.
+  struct Mark {
+    uint64_t changes = 0;
+    int64_t taken_ns = 0;
+  };
+  Mark MarkNow();
+  bool Holds(const Mark& mark);
+  bool Follows(const std::string& folder, const std::string* entry_name);
   // How many times a folder was read whole: what the cache is there to save.
   int ListingsRead() const { return listings_read_; }
   // How many times the notification queue was read. Where the host posts word of a waiting
   // notification into memory it shares with the cache, the queue is read only when one came.
   int QueueReads() const { return queue_reads_; }
   bool AsksOnlyWhenNotified() const { return signal_ != nullptr; }
+  // Names and entries held over all folders: what the cache's memory grows with, bounded
+  // whatever the folders hold.
+  size_t NamesHeld() const;
 
  private:
   struct KeptEntry {
@@ -95,8 +117,10 @@ class FolderCache {
     bool trusted = false;
     bool stale = false;          // to be listed again before it answers
     bool case_variants = false;  // some names differ only in case
-    int watch = -1;              // its notification watch; -1 when its times are the check
-    int64_t checked_ns = 0;      // monotonic host time of the last look at the folder
+    // Too many names to keep: by_lower_name holds only the names asked, "" for one not there.
+    bool partial = false;
+    int watch = -1;          // its notification watch; -1 when its times are the check
+    int64_t checked_ns = 0;  // monotonic host time of the last look at the folder
     std::unordered_map<std::string, std::string> by_lower_name;  // lower case -> real name
     std::unordered_map<std::string, KeptEntry> info_by_name;     // real name -> entry
   };
@@ -112,13 +136,17 @@ class FolderCache {
   void Keep(const std::string& folder, Listing& listing, const std::string& name,
             const DosEntryInfo& info, int watch);
   void ForgetEntry(const std::string& folder, Listing& listing, const std::string& name);
+  static void NameAdded(Listing& listing, const std::string& name);
+  static void NameRemoved(Listing& listing, const std::string& name);
   void ForgetEntries(const std::string& folder, Listing& listing);
   void ReleaseEntryWatch(int watch);
   Listing* Known(const std::string& folder);
 
   int64_t recheck_after_ns_;
+  size_t most_names_held_;
   int listings_read_ = 0;
   int queue_reads_ = 0;
+  uint64_t changes_ = 0;
   int events_fd_ = -1;  // the inotify instance, -1 with times as the check
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<int, std::vector<std::string>> folders_by_watch_;

@@ -6,6 +6,20 @@
 #include <cstring>
 
 namespace host {
+
+uint64_t WavFileSource::SizeBytes() {
+  in_.clear();
+  in_.seekg(0, std::ios::end);
+  const std::streamoff end = in_.tellg();
+  return end < 0 ? 0 : uint64_t(end);
+}
+
+size_t WavFileSource::ReadAt(uint64_t offset, uint8_t* out, size_t count) {
+  in_.clear();
+  if (!in_.seekg(std::streamoff(offset))) return 0;
+  in_.read(reinterpret_cast<char*>(out), std::streamsize(count));
+  return size_t(in_.gcount());
+}
 namespace {
 
 constexpr size_t kRiffHeadBytes = 12;  // "RIFF", size, "WAVE"

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <span>
 #include <string>
 
@@ -33,6 +34,17 @@ class WavSource {
   virtual uint64_t SizeBytes() = 0;
   // Copies up to `count` bytes from `offset` into `out`; returns how many the file has there.
   virtual size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) = 0;
+};
+
+// A WAV file on the host as a source, read where it is asked for.
+class WavFileSource final : public WavSource {
+ public:
+  explicit WavFileSource(std::istream& in) : in_(in) {}
+  uint64_t SizeBytes() override;
+  size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) override;
+
+ private:
+  std::istream& in_;
 };
 
 struct WavFormat {

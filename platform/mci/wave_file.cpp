@@ -9,27 +9,6 @@
 namespace mci {
 namespace {
 
-// The header is read a chunk head at a time: a file may hold hours of sound.
-class StreamSource final : public host::WavSource {
- public:
-  explicit StreamSource(std::ifstream& in) : in_(in) {}
-  uint64_t SizeBytes() override {
-    in_.clear();
-    in_.seekg(0, std::ios::end);
-    const std::streamoff end = in_.tellg();
-    return end < 0 ? 0 : uint64_t(end);
-  }
-  size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) override {
-    in_.clear();
-    if (!in_.seekg(std::streamoff(offset))) return 0;
-    in_.read(reinterpret_cast<char*>(out), std::streamsize(count));
-    return size_t(in_.gcount());
-  }
-
- private:
-  std::ifstream& in_;
-};
-
 // The device reads every sample at its container's width, which for a 12-bit sample in 16 bits
 // is exact: the sample sits in the container's high bits.
 WaveFormat PlayedFormat(const host::WavFormat& format) {
@@ -57,7 +36,8 @@ std::optional<WaveFile> ReadWaveFile(const std::string& host_path, Error& error)
     error = Error::kFileNotFound;
     return std::nullopt;
   }
-  StreamSource source(in);
+  // The header is read a chunk head at a time: a file may hold hours of sound.
+  host::WavFileSource source(in);
   host::WavHeader header;
   if (host::ReadWavHeader(source, header) != host::WavFault::kNone) {
     error = Error::kInvalidFile;

@@ -18,7 +18,10 @@ std::string RecordingName(int channel, const ClockValues& moment);
 // The full path for a new recording of `channel`. A name that is taken already (two recordings
 // of one channel created within the same second, or a file left from an earlier run with the
 // clock set back) would replace a call on disk; the name of the next second that is still free
-// is taken instead, so every name still decodes to within a second or two of the truth.
-std::string FreeRecordingPath(int channel);
+// is taken instead, so every name still decodes to within a second or two of the truth. With
+// no free name in the minute the first one is given, and the exclusive create refuses it: no
+// recording is ever written over another. `folder_missing` tells that the channel's directory
+// was not there to search.
+std::string FreeRecordingPath(int channel, bool& folder_missing);
 
 }  // namespace linerec

@@ -51,6 +51,21 @@ struct Search {
   uint64_t last_used = 0;
 };
 
+// The last search for one exact name and its answer (kOk with the entry, or kNoMoreFiles), given
+// again to the same pattern and attributes while nothing that could change it has happened: the
+// recorder looks for its marker on every pass of its main loop. The kernel forgets it on every
+// change it makes itself; the folder cache's mark tells of changes made by others.
+struct RememberedSearch {
+  bool valid = false;
+  std::string pattern;
+  uint8_t attr = 0;
+  char drive = 0;
+  int result = kOk;
+  FoundEntry entry;
+  std::string host_path;  // of the entry found; "" when none was
+  host::FolderCache::Mark mark;
+};
+
 struct Kernel::State {
   explicit State(pc::Machine& machine, KernelOptions options);
 
@@ -59,17 +74,25 @@ struct Kernel::State {
   char current_drive;
   std::array<std::vector<std::string>, 26> current_dirs;  // DOS names from the root
   std::array<bool, 26> prepared{};
-  host::FolderCache folders;
+  // The recorder runs for years beside a drive that fills: of a big folder only what it asks.
+  host::FolderCache folders{host::FolderCache::kRecheckAfterNs,
+                            host::FolderCache::ChangeCheck::kEvents,
+                            host::FolderCache::Held::kNamesAsked};
   host::LocalZone zone;  // for the times of directory entries
   std::array<OpenFile, kHandleCount> handles;
   std::unordered_map<const SearchRec*, Search> searches;
   uint32_t next_search_serial = 1;
   uint64_t search_uses = 0;
+  RememberedSearch remembered;
+  bool remember_searches = true;
   std::vector<std::unique_ptr<uint8_t[]>> memory;
   uint32_t free_memory_bytes;
   ExitProc exit_proc = nullptr;
   HostFault fault;
 };
+
+// What a service that changes entries, folders or where relative names lead calls first.
+inline void ForgetRememberedSearch(Kernel::State& state) { state.remembered.valid = false; }
 
 // Every service is an interrupt point first: the clock moves on by what the service costs and
 // due interrupts run before DOS looks at its own state.

@@ -90,4 +90,24 @@ TEST_F(DosDirsTest, DriveFoldersAreMadeOnFirstUse) {
   EXPECT_TRUE(std::filesystem::is_directory(temp / "later/e/NEW"));
 }
 
+// A drive's folder taken away under the running program: making a directory on the drive makes
+// the folder again first, and each folder made is told.
+TEST_F(DosDirsTest, DriveFolderTakenAwayIsMadeAgainByTheNextMakeDir) {
+  std::vector<std::string> made;
+  Boot([&](dos::KernelOptions& options) {
+    options.file_observer = [&](const dos::FileNotice& notice) {
+      if (notice.kind == dos::FileNotice::Kind::kFolderMade) made.emplace_back(notice.dos_path);
+    };
+  });
+  ASSERT_EQ(dos::MakeDir("C:\\3"), dos::kOk);
+  std::filesystem::remove_all(temp / "c");
+  uint16_t handle = 0;
+  EXPECT_EQ(dos::CreateFile("C:\\3\\A.3", handle), dos::kPathNotFound);
+  ASSERT_EQ(dos::MakeDir("C:\\3"), dos::kOk);
+  ASSERT_EQ(dos::CreateFile("C:\\3\\A.3", handle), dos::kOk);
+  EXPECT_EQ(dos::CloseFile(handle), dos::kOk);
+  EXPECT_TRUE(HostExists(temp / "c/3/A.3"));
+  EXPECT_EQ(made, (std::vector<std::string>{"C:\\3", "C:\\", "C:\\3"}));
+}
+
 }  // namespace

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/host/dos_attributes.h"
 #include "tests/platform/dos/dos_fixture.h"
@@ -112,6 +116,50 @@ TEST_F(DosFilesTest, ErrorsAreTheNumbersDosGives) {
   for (const auto& [what, call, expected] : rows) EXPECT_EQ(call(), expected) << what;
   EXPECT_TRUE(HostExists(HostC("REC/locked.1")));
   EXPECT_FALSE(HostExists(HostC("REC/plain.1")));
+}
+
+// What an observer hears of a failed create or erase: the error the program got and the host's
+// errno behind it, so that a log can give the host's words.
+struct Told {
+  dos::FileNotice::Kind kind;
+  std::string dos_path;
+  int error;
+  int host_errno;
+  bool operator==(const Told&) const = default;
+};
+
+TEST_F(DosFilesTest, CreateNewNeverTouchesAFileAndFailuresAreToldWithTheHostsErrno) {
+  std::vector<Told> told;
+  Boot([&](dos::KernelOptions& options) {
+    options.file_observer = [&](const dos::FileNotice& notice) {
+      using Kind = dos::FileNotice::Kind;
+      if (notice.kind == Kind::kCreateFailed || notice.kind == Kind::kEraseFailed) {
+        told.push_back(
+            {notice.kind, std::string(notice.dos_path), notice.error, notice.host_errno});
+      }
+    };
+  });
+  temp.Write("c/REC/taken.1", "an older call");
+  temp.Write("c/FILE", "a file where a folder should be");
+  uint16_t handle;
+  ASSERT_EQ(dos::CreateNewFile("C:\\REC\\NEW.1", handle), dos::kOk);
+  EXPECT_EQ(dos::CloseFile(handle), dos::kOk);
+  EXPECT_EQ(dos::CreateNewFile("c:\\rec\\TAKEN.1", handle), dos::kFileExists);
+  EXPECT_EQ(dos::CreateFile("C:\\FILE\\A.1", handle), dos::kPathNotFound);
+  EXPECT_EQ(dos::CreateFile("C:\\NONE\\A.1", handle), dos::kPathNotFound);
+  temp.Write("c/REC/locked.1");
+  chmod(HostC("REC/locked.1").c_str(), 0444);
+  EXPECT_EQ(dos::EraseFile("C:\\REC\\LOCKED.1"), dos::kAccessDenied);
+  using Kind = dos::FileNotice::Kind;
+  const std::vector<Told> expected = {
+      {Kind::kCreateFailed, "C:\\REC\\TAKEN.1", dos::kFileExists, EEXIST},
+      {Kind::kCreateFailed, "C:\\FILE\\A.1", dos::kPathNotFound, ENOTDIR},
+      {Kind::kCreateFailed, "C:\\NONE\\A.1", dos::kPathNotFound, ENOENT},
+      {Kind::kEraseFailed, "C:\\REC\\LOCKED.1", dos::kAccessDenied, EACCES},
+  };
+  EXPECT_EQ(told, expected);
+  std::ifstream in(HostC("REC/taken.1"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older call");
 }
 
 TEST_F(DosFilesTest, FifteenFilesAtATimeAndHandlesAreReused) {

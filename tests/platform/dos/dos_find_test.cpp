@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/host/dos_attributes.h"
+#include "platform/host/host_path.h"
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace {
@@ -168,6 +169,64 @@ TEST_F(DosFindTest, TheMarkerSearchSeesOutsideChangesWithinTwoPasses) {
     EXPECT_EQ(rec.attr, change.attr);
     EXPECT_EQ(rec.size, change.size);
   }
+}
+
+// The answer to an exact name, asked twice so that the second may come from what the kernel
+// remembers, against the same name found by a pattern, which always reads the folder.
+void ExpectExactAnswersAsAPatternDoes(const std::string& dir, const char* what) {
+  SCOPED_TRACE(what);
+  dos::SearchRec exact, pattern;
+  int first = dos::FindFirst(dir + "11$$.DAT", dos::kAttrAnyFile, exact);
+  int again = dos::FindFirst(dir + "11$$.DAT", dos::kAttrAnyFile, exact);
+  int listed = dos::FindFirst(dir + "11$$.DA?", dos::kAttrAnyFile, pattern);
+  EXPECT_EQ(first, listed);
+  ASSERT_EQ(again, listed);
+  if (listed != dos::kOk) return;
+  EXPECT_STREQ(exact.name, pattern.name);
+  EXPECT_EQ(exact.attr, pattern.attr);
+  EXPECT_EQ(exact.size, pattern.size);
+  EXPECT_EQ(exact.time, pattern.time);
+}
+
+TEST_F(DosFindTest, AnExactSearchFollowsEveryChangeTheKernelMakes) {
+  std::filesystem::create_directories(HostC("OWN/A"));
+  temp.Write("c/OWN/B/11$$.DAT", "xy");
+  ASSERT_EQ(dos::ChangeDir("C:\\OWN\\A"), dos::kOk);
+  uint16_t handle = 0;
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"nothing there", [] {}},
+      {"created", [&] { ASSERT_EQ(dos::CreateFile("11$$.DAT", handle), dos::kOk); }},
+      {"written", [&] { ASSERT_EQ(dos::WriteFile(handle, "abc", 3), dos::kOk); }},
+      {"closed later",
+       [&] {
+         RunFor(5);
+         ASSERT_EQ(dos::CloseFile(handle), dos::kOk);
+       }},
+      {"made read-only",
+       [] { ASSERT_EQ(dos::SetFileAttr("11$$.DAT", dos::kAttrReadOnly), dos::kOk); }},
+      {"made writable", [] { ASSERT_EQ(dos::SetFileAttr("11$$.DAT", 0), dos::kOk); }},
+      {"erased", [] { ASSERT_EQ(dos::EraseFile("11$$.DAT"), dos::kOk); }},
+      {"a directory made", [] { ASSERT_EQ(dos::MakeDir("11$$.DAT"), dos::kOk); }},
+      {"another current directory", [] { ASSERT_EQ(dos::ChangeDir("..\\B"), dos::kOk); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    ExpectExactAnswersAsAPatternDoes("", what);
+  }
+}
+
+// A folder above the one searched is replaced: nothing is told of the folder searched, whose
+// path now leads elsewhere. The answer holds no longer than the folder cache trusts its look.
+TEST_F(DosFindTest, AnExactSearchSeesItsFolderReplacedFromAbove) {
+  temp.Write("c/UP/DOWN/11$$.DAT", "12345");
+  ExpectExactAnswersAsAPatternDoes("C:\\UP\\DOWN\\", "before");
+  ASSERT_EQ(rename(HostC("UP").c_str(), HostC("OLD").c_str()), 0);
+  temp.Write("c/UP/DOWN/11$$.DAT", "abc");
+  usleep(useconds_t(2 * host::FolderCache::kRecheckAfterNs / 1000));
+  ExpectExactAnswersAsAPatternDoes("C:\\UP\\DOWN\\", "after");
+  dos::SearchRec rec;
+  ASSERT_EQ(dos::FindFirst("C:\\UP\\DOWN\\11$$.DAT", dos::kAttrAnyFile, rec), dos::kOk);
+  EXPECT_EQ(rec.size, 3u);
 }
 
 TEST_F(DosFindTest, ErrorsSayWhetherThePathOrTheFileIsMissing) {

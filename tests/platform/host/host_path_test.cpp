@@ -171,6 +171,62 @@ TEST(HostPathTest, FolderCacheSeesWhatOthersChangeAtTheNextLookup) {
   }
 }
 
+// A folder of thousands of recordings is not held name by name: only the names asked are, and
+// they follow what others and the owner change just as a whole listing does.
+TEST(HostPathTest, FolderCacheHoldsOnlyTheNamesAskedOfABigFolder) {
+  test_support::TempFolder temp;
+  const std::string folder = temp / "calls";
+  for (int i = 0; i < 3000; ++i) temp.Write("calls/R" + std::to_string(i) + ".1");
+  temp.Write("calls/abc.1");
+  temp.Write("calls/aBC.2");
+  temp.Write("calls/Abc.2");
+  SetModified(folder, 978307200);
+  host::FolderCache cache(kHourNs, host::FolderCache::ChangeCheck::kEvents,
+                          host::FolderCache::Held::kNamesAsked);
+  using Lookup = host::FolderCache::Lookup;
+  auto lookup = [&](const std::string& name) {
+    std::string found;
+    return cache.FindEntry(folder, name, found) == Lookup::kFound ? found : "-";
+  };
+  EXPECT_EQ(lookup("R17.1"), "R17.1");
+  EXPECT_EQ(lookup("ABC.1"), "abc.1");
+  EXPECT_EQ(lookup("ABC.2"), "Abc.2");  // of two spellings, the first in byte order
+  EXPECT_EQ(lookup("NEW.1"), "-");
+  EXPECT_EQ(lookup("LATER.1"), "-");
+  EXPECT_LE(cache.NamesHeld(), 16u);
+
+  temp.Write("calls/new.1");
+  unlink((folder + "/Abc.2").c_str());
+  unlink((folder + "/R17.1").c_str());
+  cache.Added(temp.Write("calls/LATER.1"));
+  EXPECT_EQ(lookup("NEW.1"), "new.1");
+  EXPECT_EQ(lookup("ABC.2"), "aBC.2");
+  EXPECT_EQ(lookup("R17.1"), "-");
+  EXPECT_EQ(lookup("LATER.1"), "LATER.1");
+  unlink((folder + "/LATER.1").c_str());
+  cache.Removed(folder + "/LATER.1");
+  EXPECT_EQ(lookup("LATER.1"), "-");
+
+  // Asking every name of the folder in turn holds no more than a few hundred at any time.
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(lookup("R" + std::to_string(i) + ".1") == "-", i == 17);
+  EXPECT_LE(cache.NamesHeld(), 600u);
+}
+
+// A program that works through a big folder keeps it whole: a thousand names asked of a folder of
+// thousands read it once, not once a name.
+TEST(HostPathTest, FolderCacheKeepsABigFolderWholeUnlessBounded) {
+  test_support::TempFolder temp;
+  const std::string folder = temp / "exports";
+  for (int i = 0; i < 3000; ++i) temp.Write("exports/F" + std::to_string(i) + ".DAT");
+  host::FolderCache cache(kHourNs);
+  std::string found;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(cache.FindEntry(folder, "x" + std::to_string(i) + ".wav", found),
+              host::FolderCache::Lookup::kNoMatch);
+  }
+  EXPECT_EQ(cache.ListingsRead(), 1);
+}
+
 TEST(HostPathTest, FolderCacheSeesItsFolderGoAndAnotherTakeItsPlace) {
   test_support::TempFolder temp;
   temp.Write("calls/Alpha.1");
