@@ -42,13 +42,20 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-FileLook LookOf(const struct stat& st, const std::string& path) {
+// What the mode says; the stored attribute is asked apart, where it matters.
+FileLook LookOf(const struct stat& st) {
   FileLook look;
   look.size_bytes = uint64_t(st.st_size);
   look.allocated_bytes = uint64_t(st.st_blocks) * 512;
   look.modified = st.st_mtime;
-  look.read_only = !(st.st_mode & S_IWUSR) || host::StoredReadOnly(path);
+  look.read_only = !(st.st_mode & S_IWUSR);
   look.last_name = st.st_nlink <= 1;
+  return look;
+}
+
+FileLook LookOf(const struct stat& st, const std::string& path) {
+  FileLook look = LookOf(st);
+  look.read_only = look.read_only || host::StoredReadOnly(path);
   return look;
 }
 
@@ -89,6 +96,7 @@ struct DirCloser {
 struct Walker {
   uint64_t device;
   const DriveTree::Wanted& wanted;
+  const DriveTree::AttributeDecides* decides;  // none: every file is asked
   const DriveTree::FileSeen& seen;
   const DriveTree::Skipped& skipped;
   std::string& fault;
@@ -100,41 +108,69 @@ struct Walker {
 
   // The line's recordings lie in its channel folder and in the folders one level below it, where
   // an operator files them by date.
-  bool WalkFolder(UniqueFd folder, const std::string& path, const DrivePlace& place) {
+  bool WalkFolder(UniqueFd folder, const std::string& path, DrivePlace place) {
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(folder.Get()));
     if (!dir) return Fault(path, std::strerror(errno));
     folder.Release();
     errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != ".." && !Entry(dirfd(dir.get()), path, place, name)) return false;
+      if (!IsDots(entry->d_name) && !Entry(dirfd(dir.get()), path, place, *entry)) return false;
       errno = 0;
     }
     return errno == 0 || Fault(path, std::strerror(errno));
   }
 
-  bool Entry(int folder, const std::string& folder_path, DrivePlace place,
-             const std::string& name) {
-    const std::string path = folder_path + "/" + name;
+  static bool IsDots(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+  }
+
+  // The type the listing gives spares the look at a link, at a file of another name and at a
+  // folder below a dated one; a file system that gives none gets the look.
+  bool Entry(int folder, const std::string& folder_path, DrivePlace& place, const dirent& entry) {
+    place.name = entry.d_name;
+    bool name_wanted = false;
+    switch (entry.d_type) {
+      case DT_LNK:
+        skipped(folder_path + "/" + place.name, kSkippedLink);
+        return true;
+      case DT_REG:
+        if (!wanted(place.line, place.name)) return true;
+        name_wanted = true;
+        break;
+      case DT_DIR:
+        if (!place.dated.empty()) return true;
+        break;
+      case DT_UNKNOWN:
+        break;
+      default:  // a pipe, a device or a socket is neither a recording nor a folder of them
+        return true;
+    }
     struct stat st {};
-    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-      return errno == ENOENT || Fault(path, std::strerror(errno));
+    if (fstatat(folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT || Fault(folder_path + "/" + place.name, std::strerror(errno));
+    }
     if (S_ISLNK(st.st_mode)) {
-      skipped(path, kSkippedLink);
+      skipped(folder_path + "/" + place.name, kSkippedLink);
       return true;
     }
     const bool dated_folder = S_ISDIR(st.st_mode) && place.dated.empty();
-    const bool wanted_file = S_ISREG(st.st_mode) && wanted(place.line, name);
+    const bool wanted_file = S_ISREG(st.st_mode) && (name_wanted || wanted(place.line, place.name));
     if ((dated_folder || wanted_file) && uint64_t(st.st_dev) != device) {
-      skipped(path, kSkippedOtherFileSystem);
+      skipped(folder_path + "/" + place.name, kSkippedOtherFileSystem);
     } else if (dated_folder) {
-      place.dated = name;
-      return Descend(folder, path, name, place);
+      DrivePlace inside{place.line, place.name, ""};
+      return Descend(folder, folder_path + "/" + place.name, place.name, inside);
     } else if (wanted_file) {
-      place.name = name;
-      seen(place, LookOf(st, path));
+      seen(place, Look(st, folder_path, place));
     }
     return true;
+  }
+
+  FileLook Look(const struct stat& st, const std::string& folder_path, const DrivePlace& place) {
+    FileLook look = LookOf(st);
+    if (!look.read_only && (!decides || (*decides)(place, look)))
+      look.read_only = host::StoredReadOnly(folder_path + "/" + place.name);
+    return look;
   }
 
   // A folder that went between the listing and the open has nothing left to prune.
@@ -204,7 +240,12 @@ std::string DriveTree::PathOf(const DrivePlace& place) const {
 
 bool DriveTree::Walk(const Wanted& wanted, const FileSeen& seen, const Skipped& skipped,
                      std::string& fault) const {
-  Walker walker{device_, wanted, seen, skipped, fault};
+  return Walk(wanted, nullptr, seen, skipped, fault);
+}
+
+bool DriveTree::Walk(const Wanted& wanted, const AttributeDecides& decides, const FileSeen& seen,
+                     const Skipped& skipped, std::string& fault) const {
+  Walker walker{device_, wanted, decides ? &decides : nullptr, seen, skipped, fault};
   for (int line = 1; line <= common::kChannels; ++line) {
     const std::string channel(1, common::ChannelDigit(line - 1));
     if (!walker.Descend(fd_, folder_ + "/" + channel, channel, DrivePlace{line, "", ""}))

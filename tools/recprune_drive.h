@@ -40,6 +40,10 @@ class DriveTree {
   // Which plain files are worth a look (those of the line's recordings): a look at the others
   // would be wasted.
   using Wanted = std::function<bool(int line, const std::string& name)>;
+  // Whether the stored DOS attribute decides what becomes of a file the owner may write. Asking
+  // the host for it costs as much as the look itself, so a file whose fate it cannot change is
+  // not asked: its look says read-only only by the owner's write bit.
+  using AttributeDecides = std::function<bool(const DrivePlace&, const FileLook&)>;
   using FileSeen = std::function<void(const DrivePlace&, const FileLook&)>;
   using Skipped = std::function<void(const std::string& path, const char* reason)>;
 
@@ -65,8 +69,13 @@ class DriveTree {
   // file system; each link and each other file system met there goes to `skipped`. A missing
   // channel folder is a line that never recorded. False, with "PATH: reason" in `fault`, when a
   // folder cannot be read.
+  // One look (one stat) at each wanted file; none at a file whose name is not wanted where the
+  // listing tells a plain file, and none at a link.
   bool Walk(const Wanted& wanted, const FileSeen& seen, const Skipped& skipped,
             std::string& fault) const;
+  // The same, the stored attribute asked only of files `decides` names.
+  bool Walk(const Wanted& wanted, const AttributeDecides& decides, const FileSeen& seen,
+            const Skipped& skipped, std::string& fault) const;
 
   enum class Removal { kRemoved, kKept, kGone, kSkipped, kFailed };
   struct RemovalResult {

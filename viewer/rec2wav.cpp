@@ -2,34 +2,21 @@
 // Each export is written under a name of its own in the output folder and takes its real name
 // only once it is complete and stored, so that a script which deletes the recordings that were
 // exported never deletes one whose WAV file a full disk cut short. The exports are stored in
-// batches: a wait for the disk per file made an export of 100,000 recordings take minutes.
+// batches: a wait for the disk per file made an export of 100,000 recordings take minutes. A
+// batch stores its own files only, never the whole file system: another program's unwritten
+// data (a copy of a few gigabytes in progress) would hold every batch up until it was written.
 //
-// Those unfinished exports are hidden files of the run's own. A run stopped by SIGINT, SIGTERM
-// or SIGHUP removes its own before it ends; one that had no chance (killed, the machine down)
-// leaves them to the next run into the folder, which tells them from a live run's by the lock
-// that every run holds there while it may have any.
+// Those unfinished exports are the run's temporaries, which the file services keep: a run
+// stopped by a signal removes its own, and a later run into the folder removes those of runs
+// that had no chance to (see platform/winfs/run_temporaries.h).
 #include "viewer/rec2wav.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
-#include "platform/host/host_tree.h"
+#include "platform/winfs/run_temporaries.h"
 #include "platform/winfs/sys_utils.h"
 #include "viewer/catalogue_scan.h"
 #include "viewer/conversion.h"
@@ -40,192 +27,19 @@ namespace {
 constexpr const char* kUsage = "usage: rec2wav [-l] [-o DIR] FILE...";
 // Exports written and not yet stored, at most; so many files are open meanwhile.
 constexpr size_t kBatchFiles = 256;
-// The run's files under names of their own at any one time: a batch, the export being written
-// and the run's lock.
-constexpr size_t kOwnFiles = kBatchFiles + 2;
-// Another run holds this run's lock only while it removes the few files a stopped run of the
-// same process number left; a holder for longer is a live process of that number elsewhere
-// (another PID namespace sharing the folder).
-constexpr int kLockAttempts = 100;
-constexpr std::chrono::milliseconds kLockRetry{10};
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t kStopSignalCount = std::size(kStopSignals);
-
-std::string HostReason(int host_errno) { return std::generic_category().message(host_errno); }
+// The run's temporaries at any one time: a batch and the export being written.
+constexpr size_t kOwnFiles = kBatchFiles + 1;
+constexpr const char* kRunKind = "rec2wav";
 
 std::string LastComponent(const std::string& path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The run's own files where a signal handler can reach them: it may neither allocate nor lock,
-// so every file has a slot of its own, filled before the file can be there. They are all in
-// the output folder, and so are named within it.
-class RemovalList {
- public:
-  RemovalList() : names_(kOwnFiles * kSlotBytes, '\0') {
-    for (size_t slot = kOwnFiles; slot-- > 0;) free_.push_back(slot);
-  }
-  RemovalList(const RemovalList&) = delete;
-  RemovalList& operator=(const RemovalList&) = delete;
-
-  // Before the first file is added, and once the last has gone.
-  void SetFolder(int folder_fd) { folder_fd_ = folder_fd; }
-  // With the stopping signals held. Nothing without a folder, or for a name longer than the
-  // host allows, which it cannot have made either.
-  std::optional<size_t> Add(const std::string& name) {
-    if (folder_fd_ < 0 || free_.empty() || name.empty() || name.size() >= kSlotBytes) {
-      return std::nullopt;
-    }
-    const size_t slot = free_.back();
-    free_.pop_back();
-    std::memcpy(&names_[slot * kSlotBytes], name.c_str(), name.size() + 1);
-    used_[slot] = 1;
-    return slot;
-  }
-  // Once the file has its real name or is gone: a handler that comes between finds no file.
-  void Drop(std::optional<size_t> slot) {
-    if (!slot) return;
-    used_[*slot] = 0;
-    free_.push_back(*slot);
-  }
-  // Async-signal-safe.
-  void UnlinkAll() const {
-    for (size_t slot = 0; slot < kOwnFiles; ++slot) {
-      if (used_[slot]) unlinkat(folder_fd_, &names_[slot * kSlotBytes], 0);
-    }
-  }
-
- private:
-  static constexpr size_t kSlotBytes = NAME_MAX + 1;
-  std::vector<char> names_;
-  volatile sig_atomic_t used_[kOwnFiles] = {};
-  volatile int folder_fd_ = -1;
-  std::vector<size_t> free_;
-};
-
-// The list of the run in progress, for the handler (a signal knows no other way in).
-const RemovalList* volatile removal_list_of_run = nullptr;
-
-// The action was reset to the default on entry, so the signal raised again ends the process
-// once the handler returns, and the exit status tells the signal.
-void RemoveOwnFilesAndStop(int signal_number) {
-  if (const RemovalList* list = removal_list_of_run) list->UnlinkAll();
-  raise(signal_number);
-}
-
-sigset_t StopSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : kStopSignals) sigaddset(&set, signal_number);
-  return set;
-}
-
-// While it lives the stopping signals wait, so that a handler never misses a file that was
-// made but is not yet in the list.
-class HeldSignals {
- public:
-  HeldSignals() {
-    const sigset_t stop = StopSignalSet();
-    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
-  }
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// For as long as the run lasts. A signal that the program was started with ignored (nohup, the
-// SIGINT of a background job) stays ignored: whoever started it so wants the run to go on.
-class StopSignalHandlers {
- public:
-  explicit StopSignalHandlers(const RemovalList& list) {
-    removal_list_of_run = &list;
-    struct sigaction action {};
-    action.sa_handler = RemoveOwnFilesAndStop;
-    action.sa_mask = StopSignalSet();
-    action.sa_flags = SA_RESETHAND;
-    for (size_t i = 0; i < kStopSignalCount; ++i) {
-      sigaction(kStopSignals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
-    }
-  }
-  ~StopSignalHandlers() {
-    for (size_t i = 0; i < kStopSignalCount; ++i) {
-      sigaction(kStopSignals[i], &previous_[i], nullptr);
-    }
-    removal_list_of_run = nullptr;
-  }
-  StopSignalHandlers(const StopSignalHandlers&) = delete;
-  StopSignalHandlers& operator=(const StopSignalHandlers&) = delete;
-
- private:
-  struct sigaction previous_[kStopSignalCount] {};
-};
-
-bool IsLowerHex(const std::string& text) {
-  return !text.empty() && text.size() <= 8 && std::all_of(text.begin(), text.end(), [](char ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
-  });
-}
-
-// The file services name a file of their own ".NAME.PROCESS-SERIAL", both numbers in hex; an
-// unfinished export of rec2wav's is one for a NAME that ends in ".wav" (the viewer's own
-// temporary, "$$$.Wav", is not).
-std::optional<unsigned long> ProcessOfUnfinishedExport(const std::string& name) {
-  const size_t dash = name.rfind('-');
-  if (name.empty() || name[0] != '.' || dash == std::string::npos) return std::nullopt;
-  const size_t dot = name.rfind('.', dash);
-  if (dot < 6 || name.compare(dot - 4, 4, ".wav") != 0) return std::nullopt;
-  const std::string process = name.substr(dot + 1, dash - dot - 1);
-  if (!IsLowerHex(process) || !IsLowerHex(name.substr(dash + 1))) return std::nullopt;
-  return std::stoul(process, nullptr, 16);
-}
-
-constexpr const char* kLockPrefix = ".rec2wav.";
-constexpr const char* kLockSuffix = ".lock";
-
-std::string RunLockName(unsigned long process) {
-  char name[48];
-  std::snprintf(name, sizeof name, "%s%lx%s", kLockPrefix, process, kLockSuffix);
-  return name;
-}
-
-// A lock file with no unfinished exports beside it: its run was killed between two batches.
-std::optional<unsigned long> ProcessOfRunLock(const std::string& name) {
-  const size_t prefix = std::strlen(kLockPrefix);
-  const size_t suffix = std::strlen(kLockSuffix);
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kLockPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kLockSuffix) != 0) {
-    return std::nullopt;
-  }
-  const std::string process = name.substr(prefix, name.size() - prefix - suffix);
-  if (!IsLowerHex(process)) return std::nullopt;
-  return std::stoul(process, nullptr, 16);
-}
-
-// The lock file `name` of the folder, held: its descriptor; or -1, errno EWOULDBLOCK where a
-// live run holds it, else the host's reason. A run that removes a stopped run's lock file does
-// so while it holds it, so a lock is good only while the name still leads to the file locked.
-int TryLock(int folder_fd, const std::string& name) {
-  const int fd = openat(folder_fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    struct stat held {};
-    struct stat named {};
-    if (fstat(fd, &held) == 0 &&
-        fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      return fd;
-    }
-    errno = EWOULDBLOCK;
-  }
-  const int reason = errno;
-  close(fd);
-  errno = reason;
-  return -1;
+// An unfinished export is a temporary for a name that ends in ".wav" (the viewer's own
+// temporary, "$$$.Wav", is not one).
+bool IsExportName(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
 }
 
 struct Command {
@@ -234,125 +48,50 @@ struct Command {
   std::vector<std::string> sources;
 };
 
-// The folder the exports go to, for the run: open, the run's lock in it held, and the
-// unfinished exports that stopped runs left there removed.
+// The folder the exports go to, for the run: its temporaries kept, the run's lock in it held,
+// and the unfinished exports that stopped runs left there removed.
 class ExportFolder {
  public:
-  ExportFolder(const Command& command, RemovalList& removals, std::ostream& errors);
-  ~ExportFolder();
-  ExportFolder(const ExportFolder&) = delete;
-  ExportFolder& operator=(const ExportFolder&) = delete;
+  ExportFolder(const Command& command, std::ostream& errors);
 
-  // Why nothing can be made in the folder, in the host's words; empty while something can.
-  // The file services find no folder where the host finds a file or a loop of links.
-  std::string Fault() const;
+  winfs::RunTemporaries& Temporaries() { return temporaries_; }
+  // As given, with its separator ("out/"), or "." for the current directory.
+  std::string Shown() const { return shown_.empty() ? std::string(".") : shown_; }
 
  private:
-  void Lock(std::ostream& errors);
-  void RemoveLeftOvers(std::ostream& errors);
-  void RemoveLeftOversOf(unsigned long process, const std::vector<std::string>& names,
-                         std::ostream& errors);
-
-  RemovalList& removals_;
   std::string shown_;  // as given, with its separator: "out/", or empty
-  std::string host_path_;
-  int fd_ = -1;
-  std::string lock_name_;
-  int lock_fd_ = -1;
-  std::optional<size_t> lock_slot_;
+  winfs::RunTemporaries temporaries_;
 };
 
-ExportFolder::ExportFolder(const Command& command, RemovalList& removals, std::ostream& errors)
-    : removals_(removals), shown_(command.directory) {
+std::string FolderOfCommand(const Command& command) {
+  return command.directory.empty() ? std::string(".") : WindowsPathOfArgument(command.directory);
+}
+
+ExportFolder::ExportFolder(const Command& command, std::ostream& errors)
+    : shown_(command.directory), temporaries_(kRunKind, FolderOfCommand(command), kOwnFiles) {
   if (!shown_.empty() && shown_.back() != '/') shown_ += '/';
-  const std::string directory =
-      command.directory.empty() ? std::string(".") : WindowsPathOfArgument(command.directory);
-  std::optional<host::Resolution> found =
-      winfs::Selected().Resolve(winfs::ExpandFileName(directory));
-  if (!found) return;
-  host_path_ = found->host_path;
-  fd_ = open(host_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  removals_.SetFolder(fd_);
-  Lock(errors);
-  RemoveLeftOvers(errors);
-}
-
-ExportFolder::~ExportFolder() {
-  if (lock_fd_ >= 0) {
-    unlinkat(fd_, lock_name_.c_str(), 0);
-    removals_.Drop(lock_slot_);
-    close(lock_fd_);
+  if (!temporaries_.FolderOpen()) return;
+  if (!temporaries_.LockFault().empty()) {
+    errors << "rec2wav: cannot lock " << shown_ << temporaries_.LockName() << ": "
+           << temporaries_.LockFault()
+           << "; another run into the folder may take this run's unfinished exports for those of "
+              "a stopped run\n";
   }
-  removals_.SetFolder(-1);
-  if (fd_ >= 0) close(fd_);
-}
-
-std::string ExportFolder::Fault() const {
-  if (host_path_.empty()) return {};
-  const int fd = open(host_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return HostReason(errno);
-  close(fd);
-  return {};
-}
-
-void ExportFolder::Lock(std::ostream& errors) {
-  lock_name_ = RunLockName(static_cast<unsigned long>(getpid()));
-  int reason = 0;
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    {
-      HeldSignals held;
-      lock_fd_ = TryLock(fd_, lock_name_);
-      reason = errno;
-      if (lock_fd_ >= 0) lock_slot_ = removals_.Add(lock_name_);
-    }
-    if (lock_fd_ >= 0 || reason != EWOULDBLOCK) break;
-    std::this_thread::sleep_for(kLockRetry);
-  }
-  if (lock_fd_ >= 0) return;
-  errors << "rec2wav: cannot lock " << shown_ << lock_name_ << ": " << HostReason(reason)
-         << "; another run into the folder may take this run's unfinished exports for those of "
-            "a stopped run\n";
-}
-
-void ExportFolder::RemoveLeftOvers(std::ostream& errors) {
+  std::vector<winfs::RunTemporaries::LeftOver> removed;
   std::string error;
-  std::optional<std::vector<host::TreeEntry>> entries = host::ListFolder(host_path_, error);
-  if (!entries) {
-    errors << "rec2wav: cannot look for unfinished exports of stopped runs in "
-           << (shown_.empty() ? std::string(".") : shown_) << ": " << error << "\n";
-    return;
+  if (!temporaries_.RemoveLeftOvers(IsExportName, removed, error)) {
+    errors << "rec2wav: cannot look for unfinished exports of stopped runs in " << Shown() << ": "
+           << error << "\n";
   }
-  std::map<unsigned long, std::vector<std::string>> by_process;
-  for (const host::TreeEntry& entry : *entries) {
-    if (!entry.is_regular_file) continue;
-    if (std::optional<unsigned long> process = ProcessOfUnfinishedExport(entry.name)) {
-      by_process[*process].push_back(entry.name);
-    } else if (std::optional<unsigned long> locked = ProcessOfRunLock(entry.name)) {
-      by_process[*locked];
-    }
-  }
-  for (const auto& [process, names] : by_process) RemoveLeftOversOf(process, names, errors);
-}
-
-// A run whose lock nobody holds has ended; its lock file goes with its files, as it would have
-// gone at the run's own end.
-void ExportFolder::RemoveLeftOversOf(unsigned long process, const std::vector<std::string>& names,
-                                     std::ostream& errors) {
-  const std::string lock_name = RunLockName(process);
-  const int lock_fd = TryLock(fd_, lock_name);
-  if (lock_fd < 0) return;
-  for (const std::string& name : names) {
-    if (unlinkat(fd_, name.c_str(), 0) == 0) {
-      errors << "rec2wav: removed " << shown_ << name
+  for (const winfs::RunTemporaries::LeftOver& file : removed) {
+    if (file.failure.empty()) {
+      errors << "rec2wav: removed " << shown_ << file.name
              << ", an unfinished export of a run that was stopped\n";
     } else {
-      errors << "rec2wav: cannot remove " << shown_ << name
-             << ", an unfinished export of a run that was stopped: " << HostReason(errno) << "\n";
+      errors << "rec2wav: cannot remove " << shown_ << file.name
+             << ", an unfinished export of a run that was stopped: " << file.failure << "\n";
     }
   }
-  unlinkat(fd_, lock_name.c_str(), 0);
-  close(lock_fd);
 }
 
 // One file to convert, with its paths both as the user wrote them (for messages) and in the
@@ -388,7 +127,6 @@ struct Pending {
   Export job;
   int32_t wav = -1;
   std::string temporary;
-  std::optional<size_t> slot;  // in the removal list
 };
 
 // What each source of the run came to, in order. A written export's outcome is known once its
@@ -400,29 +138,20 @@ struct Outcome {
 };
 
 struct Batch {
-  RemovalList& removals;
-  const ExportFolder& folder;
+  winfs::RunTemporaries& temporaries;
   std::vector<Pending> files;
   std::vector<Outcome> outcomes;
   std::set<std::string> pending_keys;
+  std::string names_fault;  // why the names the last batch gave may not be stored
 };
-
-void Discard(Pending& file, RemovalList& removals) {
-  winfs::DeleteFile(file.temporary);
-  removals.Drop(file.slot);
-}
 
 // Empty when the WAV file is written in full and waits in the batch, else why not.
 std::string ExportOpenRecording(int32_t recording, const Export& job, Batch& batch) {
-  Pending file{job, -1, {}, {}};
-  {
-    HeldSignals held;
-    file.wav = winfs::FileCreateTemporary(job.target, file.temporary);
-    if (file.wav > 0) file.slot = batch.removals.Add(LastComponent(file.temporary));
-  }
+  Pending file{job, -1, {}};
+  file.wav = batch.temporaries.CreateTemporary(job.target, file.temporary);
   if (file.wav <= 0) {
     std::string reason =
-        winfs::GetLastError() == winfs::kErrorPathNotFound ? batch.folder.Fault() : "";
+        winfs::GetLastError() == winfs::kErrorPathNotFound ? batch.temporaries.Fault() : "";
     if (reason.empty()) reason = winfs::LastErrorMessage();
     return "cannot create " + job.target_given + ": " + reason;
   }
@@ -432,13 +161,14 @@ std::string ExportOpenRecording(int32_t recording, const Export& job, Batch& bat
     return failure;
   }
   CloseIfOpen(file.wav);
-  Discard(file, batch.removals);
+  batch.temporaries.Discard(file.temporary);
   return failure;
 }
 
 // Empty when the stored export took its real name, else why not.
-std::string Finish(Pending& file, bool stored, const std::string& reason, RemovalList& removals) {
-  std::string failure = stored ? std::string() : CannotWrite(file.job, reason);
+std::string Finish(Pending& file, const winfs::WindowsFileSystem::FlushOutcome& flushed,
+                   winfs::RunTemporaries& temporaries) {
+  std::string failure = flushed.stored ? std::string() : CannotWrite(file.job, flushed.reason);
   if (!CloseIfOpen(file.wav) && failure.empty()) {
     failure = CannotWrite(file.job, winfs::LastErrorMessage());
   }
@@ -446,23 +176,26 @@ std::string Finish(Pending& file, bool stored, const std::string& reason, Remova
     failure = CannotWrite(file.job, winfs::LastErrorMessage());
   }
   if (failure.empty()) {
-    removals.Drop(file.slot);
+    temporaries.Named(file.temporary);
   } else {
-    Discard(file, removals);
+    temporaries.Discard(file.temporary);
   }
   return failure;
 }
 
-// One flush stores the whole batch, through the file opened first: the host reports to it
-// every write-back failure of the volume since, which then fails each file of the batch.
+// Each file is stored before it takes its name, and the folder once the batch's names are
+// given, so that a name on the disk always leads to a whole export.
 void StoreBatch(Batch& batch) {
   if (batch.files.empty()) return;
-  const bool stored = winfs::FileFlushVolume(batch.files.front().wav);
-  const std::string reason = stored ? std::string() : winfs::LastErrorMessage();
+  std::vector<int> handles;
+  for (const Pending& file : batch.files) handles.push_back(file.wav);
+  const std::vector<winfs::WindowsFileSystem::FlushOutcome> flushed = winfs::FileFlushEach(handles);
   auto file = batch.files.begin();
+  auto stored = flushed.begin();
   for (Outcome& outcome : batch.outcomes) {
-    if (outcome.failure.empty()) outcome.failure = Finish(*file++, stored, reason, batch.removals);
+    if (outcome.failure.empty()) outcome.failure = Finish(*file++, *stored++, batch.temporaries);
   }
+  batch.names_fault = batch.temporaries.StoreNames();
   batch.files.clear();
   batch.pending_keys.clear();
 }
@@ -546,14 +279,18 @@ int Rec2Wav(const std::vector<std::string>& arguments, std::ostream& output, std
     errors << kUsage << "\n";
     return 2;
   }
-  RemovalList removals;
-  StopSignalHandlers stop_signals(removals);
-  ExportFolder folder(*command, removals, errors);
+  ExportFolder folder(*command, errors);
   int result = 0;
   std::map<std::string, std::string> exported_from;
-  Batch batch{removals, folder, {}, {}, {}};
+  Batch batch{folder.Temporaries(), {}, {}, {}, {}};
   auto settle = [&] {
     StoreBatch(batch);
+    if (!batch.names_fault.empty()) {
+      errors << "rec2wav: cannot store the names of the exports in " << folder.Shown()
+             << "; a crash may lose them: " << batch.names_fault << "\n";
+      batch.names_fault.clear();
+      result = 1;
+    }
     for (const Outcome& outcome : batch.outcomes) {
       if (outcome.failure.empty()) {
         exported_from.emplace(outcome.key, outcome.given);

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/host/dos_attributes.h"
 #include "platform/winfs/file_system.h"
@@ -21,6 +26,8 @@ constexpr int kAccessBits = 0x03;
 constexpr int kErrorInvalidAccess = 12;
 constexpr int kHandleStep = 4;
 constexpr int kErrorNegativeSeek = 131;
+// Files of a batch whose flushes wait at once.
+constexpr size_t kFlushWaiters = 8;
 
 bool ReadOnlyOnDos(const std::string& host_path) {
   std::optional<uint8_t> attributes = host::DosAttributesOf(host_path);
@@ -175,8 +182,40 @@ int WindowsFileSystem::GetFileType(int handle) {
 
 bool WindowsFileSystem::FileFlush(int handle) { return Store(handle, &fsync); }
 
-// The host reports a write-back failure of the volume to every descriptor opened before it.
-bool WindowsFileSystem::FileFlushVolume(int handle) { return Store(handle, &syncfs); }
+// The first pass only starts the write-back of each file, so that the disk has all of them in
+// hand before anything waits. fdatasync also stores the size, which the data cannot be read back
+// without, and ends with a flush of the disk's own cache: waits of several files at once share
+// one flush, where one file after another would wait for one each. A failure is the host's for
+// that file alone.
+std::vector<WindowsFileSystem::FlushOutcome> WindowsFileSystem::FileFlushEach(
+    const std::vector<int>& handles) {
+  std::vector<FlushOutcome> outcomes(handles.size());
+  std::vector<int> descriptors(handles.size(), -1);
+  for (size_t i = 0; i < handles.size(); ++i) {
+    auto it = open_files_.find(handles[i]);
+    if (it == open_files_.end()) {
+      outcomes[i].reason = std::generic_category().message(EBADF);
+      continue;
+    }
+    descriptors[i] = it->second;
+    sync_file_range(descriptors[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  if (handles.empty()) return outcomes;
+  ++flushes_asked_;
+  std::atomic<size_t> next{0};
+  auto store = [&] {
+    for (size_t i = next++; i < handles.size(); i = next++) {
+      if (descriptors[i] < 0) continue;
+      outcomes[i].stored = fdatasync(descriptors[i]) == 0;
+      if (!outcomes[i].stored) outcomes[i].reason = std::generic_category().message(errno);
+    }
+  };
+  std::vector<std::thread> waiters;
+  for (size_t i = 1; i < std::min(handles.size(), kFlushWaiters); ++i) waiters.emplace_back(store);
+  store();
+  for (std::thread& waiter : waiters) waiter.join();
+  return outcomes;
+}
 
 bool WindowsFileSystem::Store(int handle, int (*store)(int descriptor)) {
   auto it = open_files_.find(handle);

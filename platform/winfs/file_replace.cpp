@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/host/dos_attributes.h"
 #include "platform/winfs/file_system.h"
 #include "platform/winfs/in_out_error.h"
 #include "platform/winfs/private/host_errors.h"
 #include "platform/winfs/private/place.h"
+#include "platform/winfs/temporary_name.h"
 
 namespace winfs {
 namespace {
@@ -32,14 +32,6 @@ std::string FolderOf(const std::string& host_path) {
   return cut == std::string::npos ? "." : host_path.substr(0, cut);
 }
 
-// Hidden (a leading dot) so that a search for recordings or exports passes it over, and
-// named after the file it stands in for so that one left behind by a crash says whose it was.
-std::string TemporaryName(const std::string& last_name, int process, int serial) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%x-%x", unsigned(process), unsigned(serial));
-  return "." + last_name + suffix;
-}
-
 }  // namespace
 
 int WindowsFileSystem::FileCreateTemporary(const std::string& name, std::string& temporary) {
@@ -51,7 +43,8 @@ int WindowsFileSystem::FileCreateTemporary(const std::string& name, std::string&
   FullPath full = place->full;
   const std::string last = full.components.back();
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    full.components.back() = TemporaryName(last, int(getpid()), next_temporary_++);
+    full.components.back() =
+        TemporaryNameFor(last, static_cast<unsigned long>(getpid()), unsigned(next_temporary_++));
     std::string host_path = folder + "/" + full.components.back();
     // O_EXCL creates only where no entry was, and so never through a link.
     int descriptor =

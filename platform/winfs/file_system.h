@@ -120,9 +120,16 @@ class WindowsFileSystem {
   int64_t GetFileSize(int handle);
   int GetFileType(int handle);  // kFileTypeDisk only for a regular file
   bool FileFlush(int handle);   // true once what was written is on the disk
-  // True once what was written to any file of the handle's volume since the handle was opened
-  // is on the disk: one request, where a flush per file would wait for the disk once per file.
-  bool FileFlushVolume(int handle);
+  // What became of one file of FileFlushEach: stored, or why not in the host's words.
+  struct FlushOutcome {
+    bool stored = false;
+    std::string reason;
+  };
+  // Stores the files of `handles` and nothing else of their volume, so that another program's
+  // unwritten data never holds the caller up: one request, the disk asked to write every file
+  // before the first wait, so that a batch waits for the disk about once rather than once per
+  // file. The outcomes are in the order of `handles`; a write-back failure fails only its file.
+  std::vector<FlushOutcome> FileFlushEach(const std::vector<int>& handles);
   // How many times the disk was asked to store what was written (either flush above).
   int FlushesAsked() const { return flushes_asked_; }
   // False when the file could not be closed cleanly: what was written may not all be stored.

@@ -74,7 +74,9 @@ int64_t FileSeek(int handle, int64_t offset, int origin) {
 int64_t GetFileSize(int handle) { return Selected().GetFileSize(handle); }
 int GetFileType(int handle) { return Selected().GetFileType(handle); }
 bool FileFlush(int handle) { return Selected().FileFlush(handle); }
-bool FileFlushVolume(int handle) { return Selected().FileFlushVolume(handle); }
+std::vector<WindowsFileSystem::FlushOutcome> FileFlushEach(const std::vector<int>& handles) {
+  return Selected().FileFlushEach(handles);
+}
 bool FileClose(int handle) { return Selected().FileClose(handle); }
 int FileCreateTemporary(const std::string& name, std::string& temporary) {
   return Selected().FileCreateTemporary(name, temporary);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/winfs/file_system.h"
 #include "platform/winfs/in_out_error.h"
@@ -55,7 +56,7 @@ int64_t FileSeek(int handle, int64_t offset, int origin);
 int64_t GetFileSize(int handle);
 int GetFileType(int handle);
 bool FileFlush(int handle);
-bool FileFlushVolume(int handle);
+std::vector<WindowsFileSystem::FlushOutcome> FileFlushEach(const std::vector<int>& handles);
 bool FileClose(int handle);
 int FileCreateTemporary(const std::string& name, std::string& temporary);
 bool MoveFileReplacing(const std::string& from, const std::string& to);
