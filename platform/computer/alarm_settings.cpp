@@ -111,6 +111,10 @@ struct AlarmLoader {
 const AlarmLoader kAlarmLoaders[] = {
     {"LINEREC_ALARM_BOX_FAILED",
      [](Value v, AlarmSettings& a, std::string& f) { return LoadSwitch(v, a.box_failed, f); }},
+    {"LINEREC_ALARM_RECORDING_FAILED",
+     [](Value v, AlarmSettings& a, std::string& f) {
+       return LoadSwitch(v, a.recording_failed, f);
+     }},
     {"LINEREC_ALARM_STUCK_LINE",
      [](Value v, AlarmSettings& a, std::string& f) {
        return LoadLimitSeconds(v, a.stuck_line_s, f);
@@ -149,6 +153,12 @@ bool LoadAlarmSettings(const std::function<const char*(const char*)>& getenv, Al
     faults += std::string(loader.name) + ": " + fault;
   }
   return all_good;
+}
+
+std::vector<std::string_view> AlarmSettingNames() {
+  std::vector<std::string_view> names;
+  for (const AlarmLoader& loader : kAlarmLoaders) names.emplace_back(loader.name);
+  return names;
 }
 
 }  // namespace computer

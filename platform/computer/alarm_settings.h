@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace computer {
 
 struct AlarmSettings {
   bool box_failed = true;                        // LINEREC_ALARM_BOX_FAILED
+  bool recording_failed = true;                  // LINEREC_ALARM_RECORDING_FAILED
   int64_t stuck_line_s = 2 * 3600;               // LINEREC_ALARM_STUCK_LINE
   int64_t silent_line_s = 0;                     // LINEREC_ALARM_SILENT_LINE
   uint64_t low_space_bytes = uint64_t(1) << 30;  // LINEREC_ALARM_LOW_SPACE
@@ -23,5 +26,8 @@ struct AlarmSettings {
 // one adds a line "NAME: why" to `faults` (lines joined by "\n"); returns whether all were good.
 bool LoadAlarmSettings(const std::function<const char*(const char*)>& getenv, AlarmSettings& alarms,
                        std::string& faults);
+
+// The names LoadAlarmSettings reads.
+std::vector<std::string_view> AlarmSettingNames();
 
 }  // namespace computer

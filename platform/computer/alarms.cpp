@@ -57,13 +57,32 @@ void Alarms::OnEvent(const Event& event) {
   if (event.name == "end") return OnEnd(event);
   if (!running_) return;
   if (event.name == "box_failed") {
-    if (settings_.box_failed) Raise("box_failed", {});
+    if (settings_.box_failed) Raise("box_failed", event.fields);
+    return;
+  }
+  // Once: a journal that cannot be written fails every recording after it.
+  if (event.name == "seal_failed" && !seal_failed_raised_) Raise("seal_failed", event.fields);
+  if (event.name == "seal_failed" || event.name == "recording_sealed") {
+    seal_failed_raised_ = event.name == "seal_failed";
     return;
   }
   int line = RecordingLine(event.Field("file"));
   if (line == 0) return;
   if (event.name == "recording_opened") OnOpened(line, event.Field("file"));
   if (event.name == "recording_closed") OnClosed(line);
+  if (event.name == "recording_failed") OnFailed(line, event);
+}
+
+// Once per line: a line whose every call fails would otherwise run the command at every call.
+// The line's next recording that opens ends it.
+void Alarms::OnFailed(int line, const Event& failed) {
+  Line& state = lines_[line];
+  if (!settings_.recording_failed || state.failed_raised) return;
+  state.failed_raised = true;
+  Raise("recording_failed", {{"line", std::to_string(line)},
+                             {"file", failed.Field("file")},
+                             {"error", failed.Field("error")},
+                             {"reason", failed.Field("reason")}});
 }
 
 void Alarms::OnStart() {
@@ -83,6 +102,7 @@ void Alarms::OnOpened(int line, const std::string& file) {
   recording_drive_ = file[0];
   int64_t now_ns = machine_.NowNs();
   ++state.activity;
+  state.failed_raised = false;
   if (state.open++ > 0 || settings_.stuck_line_s == 0) return;
   bool paused = state.episode_start_ns < 0 || now_ns - state.last_call_ns >= kPauseNs;
   if (paused) {
@@ -195,6 +215,12 @@ void Alarms::RunCommand(const Event& alarm) {
 void Alarms::CollectOutcomes() {
   outcome_check_ = 0;
   for (host::EventFields& fields : command_->TakeOutcomes()) {
+    // A line the command printed is a line of its own kind, not an outcome of the run.
+    if (!fields.empty() && fields.front().first == "outcome" && fields.front().second == "output") {
+      fields.erase(fields.begin());
+      bus_.Publish(EventNow("alarm_output", std::move(fields)));
+      continue;
+    }
     bus_.Publish(EventNow("alarm_command", std::move(fields)));
   }
   if (command_->Busy() && running_) {

@@ -4,10 +4,14 @@
 // of the command is an `alarm_command` event. Limits are kept in the emulated clock, the
 // recording's own time, through the machine's schedule.
 //
-//   box_failed    the box failed (no further fields)
+//   box_failed    the box failed: reason, where the box can say why (a capture device's words)
 //   stuck_line    line, since (when the line began recording without a pause), limit (seconds)
 //   silent_line   line, since (the start or the end of the line's last call), limit (seconds)
 //   low_space     drive, free (bytes), limit (bytes)
+//   recording_failed  line, file, error, reason: a recording could not be created, so the call
+//                 is lost; once per line until a recording of the line opens again
+//   seal_failed   reason, line, file: a seal entry could not be written; once, until a recording
+//                 is sealed again
 //   abnormal_end  the end's fields: cause (signal, power_off, exit with a code other than 0)
 #pragma once
 
@@ -59,6 +63,7 @@ class Alarms {
     int64_t episode_start_ns = -1;  // -1: not recording without a pause
     int64_t last_call_ns = 0;       // the start, or the close of the last recording
     bool stuck_raised = false;
+    bool failed_raised = false;
     uint64_t activity = 0;  // counts opens and closes, so a silence check knows it is stale
     pc::EventQueue::EventId stuck_check = 0, silent_check = 0;
   };
@@ -67,6 +72,7 @@ class Alarms {
   void OnStart();
   void OnOpened(int line, const std::string& file);
   void OnClosed(int line);
+  void OnFailed(int line, const Event& failed);
   void OnEnd(const Event& event);
   void CheckStuck(int line);
   void ScheduleSilentCheck(int line);
@@ -87,6 +93,7 @@ class Alarms {
   std::array<Line, 9> lines_{};  // by line number, 1 to 8
   char recording_drive_ = 'C';
   bool low_space_raised_ = false;
+  bool seal_failed_raised_ = false;
   bool running_ = false;
   pc::EventQueue::EventId space_check_ = 0, outcome_check_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "platform/computer/alarms.h"
 #include "platform/computer/recorder_events.h"
 #include "platform/computer/screen_dump.h"
+#include "platform/computer/seal_settings.h"
+#include "platform/computer/sealer.h"
 #include "platform/computer/speaker_log.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/kernel.h"
@@ -45,6 +47,7 @@ struct DosComputer::Parts {
   Alarms alarms{machine, events, settings.alarms, [this](char letter) {
                   return kernel ? kernel->DiskFreeBytes(letter) : std::nullopt;
                 }};
+  std::unique_ptr<Sealer> sealer;  // none where no seal folder can be named
   std::function<int()> shut_down_signal;
   std::string standard_output;
   std::string standard_error;
@@ -61,6 +64,12 @@ DosComputer::DosComputer(const Settings& settings, HostStreams streams)
     p.box->Start();
   }
   ScheduleKeyScript(p.machine, settings.keys);
+  std::string seal_folder, seal_fault;
+  if (settings.environment && LoadSealFolder(settings.environment, seal_folder, seal_fault) &&
+      !seal_folder.empty()) {
+    p.sealer = std::make_unique<Sealer>(p.machine, p.events, settings.drives, seal_folder);
+  }
+  p.recorder_events.SetSealFolder(p.sealer ? seal_folder : "");
   ScheduleScreenDumps(p.machine, settings.screen_dumps);
   if (!settings.speaker_log.empty()) {
     p.speaker_log = std::make_unique<SpeakerLog>(p.machine, settings.speaker_log);
@@ -113,6 +122,13 @@ int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
     seen.OnRunError(notice);
   };
   p.kernel = std::make_unique<dos::Kernel>(p.machine, std::move(options));
+  if (linebox::LineBox* box = p.box.get()) {
+    seen.SetBoxFaultSource([box] { return box->FaultReason(); });
+    seen.SetBacklogSource([box] {
+      linebox::LineBox::LeftOut left_out = box->LeftOutBacklogs();
+      return std::pair<uint64_t, double>{left_out.backlogs, left_out.seconds};
+    });
+  }
   seen.Start(p.settings);
 
   int status = 0;
@@ -128,6 +144,7 @@ int DosComputer::Run(DosProgram program, const std::vector<std::string>& args) {
       status = kPoweredOff;
     }
   }
+  if (p.sealer) p.sealer->Finish();
   seen.End(status, p.shut_down_signal ? p.shut_down_signal() : 0);
   p.alarms.Finish();
   WriteFinalScreenDumps(p.machine, p.settings.screen_dumps);

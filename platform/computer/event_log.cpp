@@ -1,22 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "platform/computer/event_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/terminal/host_io.h"
+#include <chrono>
+#include <cmath>
+
+#include "platform/computer/private/event_log_writer.h"
 
 namespace computer {
+namespace {
+
+EventLogWriter::Clock::time_point After(double seconds) {
+  return EventLogWriter::Clock::now() + std::chrono::duration_cast<EventLogWriter::Clock::duration>(
+                                            std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
 
 EventLog::EventLog(EventLogOptions options) : options_(std::move(options)) {
-  if (options_.file.empty()) return;
-  file_fd_ = ::open(options_.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  file_ok_ = file_fd_ >= 0;
+  if (options_.stream_fd < 0 && options_.file.empty()) return;
+  EventLogWriter::Options writer;
+  // Without a stream of events, what the log says of its file still goes to standard error.
+  writer.stream_fd = options_.stream_fd >= 0 ? options_.stream_fd : STDERR_FILENO;
+  writer.hold_stream = options_.hold_stream;
+  writer.file = options_.file;
+  writer.queue_bytes = options_.queue_bytes;
+  writer.reopen_check_ns = std::llround(options_.reopen_check_s * 1e9);
+  writer_ = std::make_unique<EventLogWriter>(writer);
 }
 
 EventLog::~EventLog() {
-  ReleaseStream();
-  if (file_fd_ >= 0) ::close(file_fd_);
+  if (!writer_) return;
+  writer_->ReleaseStream();
+  writer_->Finish(After(options_.drain_limit_s));
 }
 
 void EventLog::Listen(EventBus& bus) {
@@ -24,20 +41,31 @@ void EventLog::Listen(EventBus& bus) {
 }
 
 void EventLog::Write(const Event& event) {
+  if (!writer_) return;
   std::string line = host::EventLine(event.local_ms, event.name, event.fields) + "\n";
-  if (file_fd_ >= 0 && !terminal::HostWrite(file_fd_, line)) file_ok_ = false;
-  if (options_.stream_fd < 0) return;
-  if (options_.hold_stream) {
-    held_ += line;
-  } else {
-    terminal::HostWrite(options_.stream_fd, line);
+  if (options_.stream_fd >= 0) writer_->Push(EventLogWriter::kStream, event.local_ms, line);
+  if (!options_.file.empty()) {
+    writer_->Push(EventLogWriter::kFile, event.local_ms, std::move(line));
   }
 }
 
 void EventLog::ReleaseStream() {
-  options_.hold_stream = false;
-  if (options_.stream_fd >= 0 && !held_.empty()) terminal::HostWrite(options_.stream_fd, held_);
-  held_.clear();
+  if (writer_) writer_->ReleaseStream();
+}
+
+bool EventLog::Drain(double limit_s) { return !writer_ || writer_->Drain(After(limit_s)); }
+
+bool EventLog::FileOk() const {
+  return !writer_ || options_.file.empty() ||
+         (!writer_->FileEverFailed() && writer_->Lost(EventLogWriter::kFile) == 0);
+}
+
+uint64_t EventLog::FileLinesLost() const {
+  return writer_ ? writer_->Lost(EventLogWriter::kFile) : 0;
+}
+
+uint64_t EventLog::StreamLinesLost() const {
+  return writer_ && options_.stream_fd >= 0 ? writer_->Lost(EventLogWriter::kStream) : 0;
 }
 
 }  // namespace computer

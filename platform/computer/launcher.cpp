@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/computer/event_log.h"
+#include "platform/computer/seal_settings.h"
 #include "platform/computer/shut_down_signal.h"
 #include "platform/computer/watchdog.h"
 #include "platform/terminal/host_io.h"
@@ -59,13 +60,32 @@ terminal::FrontEndOptions FrontEndOptionsForHost(const Settings& settings) {
   return options;
 }
 
-int RunDosProgramFromHost(int argc, char** argv, DosProgram program, EventLogStream event_stream) {
+int RunDosProgramFromHost(int argc, char** argv, DosProgram program, EventLogStream event_stream,
+                          DriveNeeds drive_needs) {
   std::string error;
+  const std::vector<std::string> names = EnvironmentNames(environ);
   auto settings = LoadSettings([](const char* name) { return std::getenv(name); },
-                               ::isatty(STDOUT_FILENO) == 1, error);
+                               {.stdout_is_tty = ::isatty(STDOUT_FILENO) == 1,
+                                .names = &names,
+                                .device_may_come_later = true},
+                               error);
   if (!settings) {
     terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + error + "\n");
     return kBadSetting;
+  }
+  // A seal folder that cannot be one stops the start; with none to be named (no setting and
+  // no home, a bare environment) nothing is sealed.
+  std::string seal_folder;
+  if (!LoadSealFolder([](const char* name) { return std::getenv(name); }, seal_folder, error)) {
+    terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + error + "\n");
+    return kBadSetting;
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (drive_needs) {
+    if (std::string fault = CheckDrives(settings->drives, drive_needs(args)); !fault.empty()) {
+      terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + fault + "\n");
+      return kBadSetting;
+    }
   }
   // While the full screen is up, the program's own standard output and error would scribble
   // over it: they are kept and shown once the terminal is back.
@@ -82,7 +102,7 @@ int RunDosProgramFromHost(int argc, char** argv, DosProgram program, EventLogStr
   {
     ShutDownSignalWatch signal_watch;
     dos_computer.SetShutDownSignalSource(&ShutDownSignalWatch::Received);
-    status = dos_computer.Run(program, std::vector<std::string>(argv + 1, argv + argc));
+    status = dos_computer.Run(program, args);
   }
   front_end.Stop();
   if (full_screen) {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/recorder_facts.h"
+#include "common/recording_name.h"
 #include "platform/computer/dos_computer.h"
+#include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
 
@@ -16,15 +19,14 @@
 namespace computer {
 namespace {
 
-// The recorder looks for its marker file on every pass of its main loop, whatever else it does.
-constexpr std::string_view kMarkerFile = "C:\\11$$.DAT";
 constexpr double kAlarmToleranceHz = 5;
 
-bool SameUpperCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char ch = text[i] >= 'a' && text[i] <= 'z' ? char(text[i] - 'a' + 'A') : text[i];
-    if (ch != upper[i]) return false;
+char UpperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }
@@ -49,6 +51,8 @@ std::string LineBoxText(const Settings& settings) {
       return "raw";
     case linebox::BoxProgram::Kind::kAlsa:
       return "alsa:" + settings.line_box.capture.device;
+    case linebox::BoxProgram::Kind::kPulse:
+      return "pulse:" + settings.line_box.capture.device;
     case linebox::BoxProgram::Kind::kOff:
       break;
   }
@@ -68,6 +72,8 @@ std::string RunErrorName(int number) {
       return "access denied";
     case 6:
       return "invalid handle";
+    case 80:
+      return "file exists";
     case 101:
       return "disk write error";
     case 201:
@@ -79,9 +85,31 @@ std::string RunErrorName(int number) {
   }
 }
 
+// The host's words where a host call failed; DOS's own refusal by its error's name; a taken
+// name where the exclusive create met a file, which it only does when the minute had none free.
+std::string FailureReason(const dos::FileNotice& notice) {
+  if (notice.error == dos::kFileExists) return "no free name";
+  return notice.host_errno != 0 ? std::strerror(notice.host_errno) : RunErrorName(notice.error);
+}
+
 std::string Seconds3(int64_t ns) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", double(ns) / 1e9);
+  return text;
+}
+
+// The moment a recording's name says, as the event log writes times; `host_time` where the name
+// says none. The name's year character holds the years 2000 to 2037 only: outside them the
+// year is the clock's.
+std::string NameTime(std::string_view file, const std::string& host_time) {
+  std::optional<common::DecodedRecordingName> decoded = common::DecodeRecordingName(file);
+  if (!decoded) return host_time;
+  const common::RecordingTime& start = decoded->start;
+  int host_year = std::stoi(host_time.substr(0, 4));
+  int year = host_year >= 2000 && host_year <= 2037 ? start.year : host_year;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, start.month, start.day,
+                start.hour, start.minute, start.second);
   return text;
 }
 
@@ -121,30 +149,96 @@ void RecorderEvents::Publish(std::string name, host::EventFields fields) {
 }
 
 void RecorderEvents::OnFile(const dos::FileNotice& notice) {
-  int line = RecordingLine(notice.dos_path);
-  if (line == 0) return;
-  std::string file(notice.dos_path);
-  int64_t now_ns = machine_.NowNs();
-  if (notice.kind == dos::FileNotice::Kind::kCreated) {
-    open_[file] = OpenRecording{line, now_ns};
-    int64_t local_seconds = machine_.StartLocalSeconds() + now_ns / 1'000'000'000;
-    Publish(
-        "recording_opened",
-        {{"line", std::to_string(line)}, {"file", file}, {"time", host::EventTime(local_seconds)}});
+  using Kind = dos::FileNotice::Kind;
+  // Start-up makes the channel directories a new drive lacks, as it always has; one made once
+  // the main loop runs replaces one that was taken away.
+  if (notice.kind == Kind::kFolderMade) {
+    if (passes_seen_) Publish("folder_made", {{"folder", std::string(notice.dos_path)}});
     return;
   }
+  if (SameIgnoringCase(notice.dos_path, common::kMarkerFile)) return OnMarker(notice);
+  int line = RecordingLine(notice.dos_path);
+  if (line == 0) return;
+  switch (notice.kind) {
+    case Kind::kCreated:
+      return OnRecordingOpened(line, std::string(notice.dos_path));
+    case Kind::kClosed:
+      return OnRecordingClosed(line, std::string(notice.dos_path), notice.bytes);
+    case Kind::kCreateFailed:
+      failed_lines_[line] = true;
+      Publish("recording_failed", {{"line", std::to_string(line)},
+                                   {"file", std::string(notice.dos_path)},
+                                   {"error", std::to_string(notice.error)},
+                                   {"reason", FailureReason(notice)}});
+      return;
+    default:
+      return;
+  }
+}
+
+// The name is the recorder's clock as it last read it, up to half a second behind the moment
+// DOS made the file: the event gives both, so that a file found by its name is found in the
+// log too.
+void RecorderEvents::OnRecordingOpened(int line, std::string file) {
+  int64_t now_ns = machine_.NowNs();
+  int64_t local_ms = machine_.StartLocalSeconds() * 1000 + now_ns / 1'000'000;
+  std::string host_time = host::EventTime(local_ms / 1000);
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03d", int(local_ms % 1000));
+  open_[file] = OpenRecording{line, now_ns};
+  Publish("recording_opened", {{"line", std::to_string(line)},
+                               {"file", file},
+                               {"time", NameTime(file, host_time)},
+                               {"host_time", host_time + millis}});
+  if (failed_lines_[line]) {
+    failed_lines_[line] = false;
+    Publish("recording_back", {{"line", std::to_string(line)}});
+  }
+}
+
+void RecorderEvents::OnRecordingClosed(int line, const std::string& file, uint64_t bytes) {
+  int64_t now_ns = machine_.NowNs();
   auto opened = open_.find(file);
   int64_t opened_ns = opened == open_.end() ? now_ns : opened->second.opened_ns;
   if (opened != open_.end()) open_.erase(opened);
   Publish("recording_closed", {{"line", std::to_string(line)},
                                {"file", file},
-                               {"bytes", std::to_string(notice.bytes)},
+                               {"bytes", std::to_string(bytes)},
                                {"duration", Seconds3(now_ns - opened_ns)}});
 }
 
+// The marker is right again once DOS has made or erased it as the recorder asked; until then
+// one line says why it could not be, however often the recorder tries again.
+void RecorderEvents::OnMarker(const dos::FileNotice& notice) {
+  using Kind = dos::FileNotice::Kind;
+  bool failed = notice.kind == Kind::kCreateFailed || notice.kind == Kind::kEraseFailed;
+  bool done = notice.kind == Kind::kCreated || notice.kind == Kind::kErased;
+  if (failed && !marker_stuck_) {
+    marker_stuck_ = true;
+    Publish("marker_stuck", {{"file", std::string(common::kMarkerFile)},
+                             {"action", notice.kind == Kind::kCreateFailed ? "create" : "erase"},
+                             {"reason", FailureReason(notice)}});
+  } else if (done && marker_stuck_) {
+    marker_stuck_ = false;
+    Publish("marker_back", {{"file", std::string(common::kMarkerFile)}});
+  }
+}
+
 void RecorderEvents::OnSearch(std::string_view pattern) {
-  if (!SameUpperCase(pattern, kMarkerFile)) return;
+  if (!SameIgnoringCase(pattern, common::kMarkerFile)) return;
+  passes_seen_ = true;
+  if (backlogs_) TellBacklogs();
   for (const auto& listener : pass_listeners_) listener();
+}
+
+// The sound a host stall held up and the box left out is lost to the lines: said, with how much.
+void RecorderEvents::TellBacklogs() {
+  std::pair<uint64_t, double> now = backlogs_();
+  if (now.first == backlogs_told_.first) return;
+  Publish("box_backlog",
+          {{"skipped", Seconds3(int64_t((now.second - backlogs_told_.second) * 1e9))},
+           {"reason", "the host stalled; the capture device's backlog was left out"}});
+  backlogs_told_ = now;
 }
 
 void RecorderEvents::OnMainLoopPass(std::function<void()> listener) {
@@ -162,7 +256,8 @@ void RecorderEvents::OnRunError(const dos::RunErrorNotice& notice) {
 void RecorderEvents::Start(const Settings& settings) {
   Publish("start", {{"version", LINEREC_VERSION},
                     {"drives", DriveMapText(settings.drives)},
-                    {"linebox", LineBoxText(settings)}});
+                    {"linebox", LineBoxText(settings)},
+                    {"seals", seal_folder_.empty() ? "off" : seal_folder_}});
 }
 
 void RecorderEvents::End(int status, int shut_down_signal) {
@@ -180,7 +275,12 @@ void RecorderEvents::OnSpeaker(bool on, double hz) {
   if (alarm) {
     if (back_check_ != 0) machine_.Cancel(back_check_);
     back_check_ = 0;
-    if (!box_failed_) Publish("box_failed", {});
+    if (!box_failed_) {
+      std::string reason = box_fault_ ? box_fault_() : "";
+      host::EventFields fields;
+      if (!reason.empty()) fields.emplace_back("reason", std::move(reason));
+      Publish("box_failed", std::move(fields));
+    }
     box_failed_ = true;
     return;
   }

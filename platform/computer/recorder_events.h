@@ -6,6 +6,7 @@
 // start and end are the computer's. The recorder's own code knows nothing of it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/recorder_facts.h"
 #include "platform/computer/events.h"
 #include "platform/computer/settings.h"
 #include "platform/dos/kernel.h"
@@ -26,7 +28,7 @@ namespace computer {
 
 class RecorderEvents {
  public:
-  static constexpr double kAlarmHz = 500;
+  static constexpr double kAlarmHz = common::kAlarmHz;
   static constexpr int64_t kQuietBeforeBackNs = 1'000'000'000;
 
   RecorderEvents(pc::Machine& machine, EventBus& bus);
@@ -41,6 +43,17 @@ class RecorderEvents {
   // program to end (0 for none).
   void End(int status, int shut_down_signal);
 
+  // Where the box says why it has failed (the host's words for a capture device), "" when it
+  // cannot say; asked when the box is seen to fail.
+  // Where recordings are sealed, "" when nowhere; the start says which.
+  void SetSealFolder(std::string folder) { seal_folder_ = std::move(folder); }
+  void SetBoxFaultSource(std::function<std::string()> source) { box_fault_ = std::move(source); }
+  // How many backlogs the box has left out and the seconds of sound they held; looked at on each
+  // pass of the main loop.
+  void SetBacklogSource(std::function<std::pair<uint64_t, double>()> source) {
+    backlogs_ = std::move(source);
+  }
+
   // Told at each pass of the recorder's main loop (its search for the marker file).
   void OnMainLoopPass(std::function<void()> listener);
 
@@ -50,7 +63,11 @@ class RecorderEvents {
     int64_t opened_ns;
   };
 
+  void OnRecordingOpened(int line, std::string file);
+  void OnRecordingClosed(int line, const std::string& file, uint64_t bytes);
+  void OnMarker(const dos::FileNotice& notice);
   void OnSpeaker(bool on, double hz);
+  void TellBacklogs();
   void ConfirmBack(int64_t quiet_since_ns);
   void Publish(std::string name, host::EventFields fields, int64_t at_ns);
   void Publish(std::string name, host::EventFields fields);
@@ -59,6 +76,13 @@ class RecorderEvents {
   EventBus& bus_;
   std::map<std::string, OpenRecording, std::less<>> open_;  // by DOS path
   std::vector<std::function<void()>> pass_listeners_;
+  std::function<std::string()> box_fault_;
+  std::string seal_folder_;
+  std::function<std::pair<uint64_t, double>()> backlogs_;
+  std::pair<uint64_t, double> backlogs_told_{0, 0};
+  std::array<bool, 9> failed_lines_{};  // by line, 1 to 8: its last create failed
+  bool marker_stuck_ = false;
+  bool passes_seen_ = false;
   bool box_failed_ = false;
   pc::EventQueue::EventId back_check_ = 0;
 };

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/computer/settings.h"
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "platform/computer/private/setting_text.h"
@@ -21,7 +24,7 @@ using Value = std::string_view;
 
 struct Loading {
   const EnvironmentReader& getenv;
-  bool stdout_is_tty;
+  const LoadOptions& options;
   bool drives_ok = true;
   Settings settings;
   // The LINEBOX_* values, for the device that LINEBOX names; checked against it last.
@@ -120,7 +123,7 @@ bool LoadDiskFree(Value value, Loading& loading, std::string& fault) {
 bool LoadScreen(Value value, Loading& loading, std::string& fault) {
   Settings& settings = loading.settings;
   if (value.empty()) {
-    settings.screen = loading.stdout_is_tty ? ScreenMode::kTty : ScreenMode::kNone;
+    settings.screen = loading.options.stdout_is_tty ? ScreenMode::kTty : ScreenMode::kNone;
   } else if (value == "tty") {
     settings.screen = ScreenMode::kTty;
   } else if (value == "text") {
@@ -134,6 +137,36 @@ bool LoadScreen(Value value, Loading& loading, std::string& fault) {
   return true;
 }
 
+// A long name is shown by its ends, which tell one file from another.
+std::string Abbreviated(std::string_view text) {
+  constexpr size_t kHead = 60;
+  constexpr size_t kTail = 30;
+  if (text.size() <= kHead + kTail + 10) return Quoted(text);
+  auto starts_character = [&text](size_t at) { return (uint8_t(text[at]) & 0xC0) != 0x80; };
+  size_t head = kHead;
+  while (!starts_character(head)) --head;
+  size_t tail = text.size() - kTail;
+  while (!starts_character(tail)) ++tail;
+  return Quoted(std::string(text.substr(0, head)) + "..." + std::string(text.substr(tail)));
+}
+
+// The host answers a name that is too long with ENAMETOOLONG, which the checks below would take
+// for a file that is not there yet: the output would then fail only once the program runs.
+bool CheckNameLengths(std::string_view file, std::string& fault) {
+  if (file.size() >= PATH_MAX) {
+    fault = Abbreviated(file) + " is " + std::to_string(file.size()) +
+            " bytes long; the host's paths have at most " + std::to_string(PATH_MAX - 1);
+    return false;
+  }
+  for (std::string_view name : SplitAny(file, "/")) {
+    if (name.size() <= NAME_MAX) continue;
+    fault = Abbreviated(file) + " holds a name of " + std::to_string(name.size()) +
+            " bytes; the host's file names have at most " + std::to_string(NAME_MAX);
+    return false;
+  }
+  return true;
+}
+
 // An output file is a regular file that may be written, or a new one in a folder that may be
 // written: a folder, a device such as /dev/full or a FIFO would swallow the output or block.
 bool CheckOutputFile(std::string_view file, std::string& fault) {
@@ -141,6 +174,7 @@ bool CheckOutputFile(std::string_view file, std::string& fault) {
     fault = "a file name is missing";
     return false;
   }
+  if (!CheckNameLengths(file, fault)) return false;
   std::string path(file);
   std::error_code ignored;
   std::filesystem::file_status status = std::filesystem::status(path, ignored);
@@ -237,18 +271,33 @@ bool LoadCaptureGain(Value value, Loading& loading, std::string& fault) {
                            loading.capture.gain_db, loading, fault);
 }
 
-// An ALSA device is opened once here, with its lines' settings, so that a device that is not
-// there or cannot give what is mapped stops the program before anything is installed.
+bool LoadCaptureAgc(Value value, Loading& loading, std::string& fault) {
+  if (value.empty()) return true;
+  loading.capture_ok &= linebox::ParseSwitches(value, loading.capture.agc, fault);
+  return fault.empty();
+}
+
+// An ALSA device or a sound server's source is opened once here, with its lines' settings, so
+// that one that cannot give what is mapped stops the program before anything is installed; one
+// that is not there does too, unless the box may wait for it.
 bool LoadLineBox(Value value, Loading& loading, std::string& fault) {
   Settings& settings = loading.settings;
   std::optional<linebox::BoxProgram> program = linebox::ParseSetting(value, fault);
   if (!program) return false;
-  if (program->kind == linebox::BoxProgram::Kind::kAlsa) {
+  if (program->kind == linebox::BoxProgram::Kind::kAlsa ||
+      program->kind == linebox::BoxProgram::Kind::kPulse) {
     if (!loading.capture_ok) return true;  // the faulty LINEBOX_* setting has said why
     std::string device = std::move(program->capture.device);
+    linebox::CaptureOpener open = std::move(program->capture.open);
+    std::string noun = std::move(program->capture.noun);
     program->capture = loading.capture;
     program->capture.device = std::move(device);
-    if (!linebox::ResolveCapture(program->capture, fault)) return false;
+    program->capture.open = std::move(open);
+    program->capture.noun = std::move(noun);
+    const bool resolved = loading.options.device_may_come_later
+                              ? linebox::ResolveCaptureOrWait(program->capture, fault)
+                              : linebox::ResolveCapture(program->capture, fault);
+    if (!resolved) return false;
   }
   settings.line_box = std::move(*program);
   settings.line_box_text = value.empty() ? "demo" : std::string(value);
@@ -285,15 +334,84 @@ constexpr Loader kLoaders[] = {
     {"LINEBOX_VOX_ATTACK", LoadVoxAttack},
     {"LINEBOX_VOX_HOLD", LoadVoxHold},
     {"LINEBOX_GAIN_DB", LoadCaptureGain},
+    {"LINEBOX_AGC", LoadCaptureAgc},
     {"LINEBOX", LoadLineBox},
     {"LINEREC_EVENT_LOG", LoadEventLog},
 };
 
+// Names in the settings file that others read: known too, so that only what names nothing is
+// refused.
+constexpr std::string_view kNamesReadElsewhere[] = {
+    "LINEREC_EXIT_CODE",           // the recorder itself, through DOS's environment
+    "LINEREC_SEAL_DIR",            // the seal folder, read by the sealer's own loader
+    "LINEREC_RETENTION_DAYS",      // recprune.service
+    "LINEREC_RETENTION_MIN_FREE",  // recprune.service
+    "LINEREC_AUDIO",               // recview's sound output, set in the same shell
+    "LINEREC_RENEW_GOLDEN",        // the tests' golden screens
+};
+
+constexpr std::string_view kOurPrefixes[] = {"PC_", "LINEREC_", "LINEBOX_"};
+
+std::vector<std::string_view> KnownNames() {
+  std::vector<std::string_view> names = AlarmSettingNames();
+  for (const Loader& loader : kLoaders) names.emplace_back(loader.name);
+  names.insert(names.end(), std::begin(kNamesReadElsewhere), std::end(kNamesReadElsewhere));
+  return names;
+}
+
+char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
+
+// Any case: a setting written in small letters is as surely meant as one misspelt.
+bool HasOurPrefix(std::string_view name) {
+  for (std::string_view prefix : kOurPrefixes) {
+    if (name.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), name.begin(),
+                   [](char wanted, char given) { return wanted == Upper(given); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Letters to insert, delete or change, case aside, to make one name of the other.
+size_t EditDistance(std::string_view from, std::string_view to) {
+  std::vector<size_t> row(to.size() + 1);
+  for (size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= from.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= to.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = Upper(from[i - 1]) == Upper(to[j - 1]);
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row.back();
+}
+
+// One line for each name of ours that names no setting, in the order of the names.
+void CheckNames(std::vector<std::string> names, std::string& faults) {
+  const std::vector<std::string_view> known = KnownNames();
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    if (!HasOurPrefix(name) || std::find(known.begin(), known.end(), name) != known.end()) {
+      continue;
+    }
+    auto nearest = std::min_element(known.begin(), known.end(), [&name](auto a, auto b) {
+      return EditDistance(name, a) < EditDistance(name, b);
+    });
+    if (!faults.empty()) faults += '\n';
+    faults += name + ": names no setting; the nearest is " + std::string(*nearest);
+  }
+}
+
 }  // namespace
 
-std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
+std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, const LoadOptions& options,
                                      std::string& error) {
-  Loading loading{getenv, stdout_is_tty, true, {}, {}, true};
+  Loading loading{getenv, options, true, {}, {}, true};
   loading.settings.environment = getenv;
   std::string faults;
   for (const Loader& loader : kLoaders) {
@@ -304,11 +422,26 @@ std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdou
     faults += std::string(loader.name) + ": " + fault;
   }
   LoadAlarmSettings(getenv, loading.settings.alarms, faults);
+  if (options.names) CheckNames(*options.names, faults);
   if (!faults.empty()) {
     error = faults;
     return std::nullopt;
   }
   return std::move(loading.settings);
+}
+
+std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
+                                     std::string& error) {
+  return LoadSettings(getenv, LoadOptions{.stdout_is_tty = stdout_is_tty}, error);
+}
+
+std::vector<std::string> EnvironmentNames(const char* const* environment) {
+  std::vector<std::string> names;
+  for (; environment && *environment; ++environment) {
+    const std::string_view entry(*environment);
+    names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  return names;
 }
 
 }  // namespace computer

@@ -44,10 +44,29 @@ struct Settings {
   EnvironmentReader environment;
 };
 
-// Reads and checks every setting; an empty value counts as unset. `stdout_is_tty` chooses
-// PC_SCREEN's default. On a fault returns nothing and leaves in `error` one line for each bad
-// setting, starting with the setting's name (and naming the line of a script), joined by "\n".
+// How a program reads its settings.
+struct LoadOptions {
+  bool stdout_is_tty = false;  // chooses PC_SCREEN's default
+  // Every name in the environment (EnvironmentNames): one with a prefix of ours (PC_, LINEREC_,
+  // LINEBOX_, in any case) that names no setting is a fault, so that a misspelt setting does not
+  // leave what it meant unset. nullptr: not checked.
+  const std::vector<std::string>* names = nullptr;
+  // A capture device that cannot be opened yet (a USB interface that comes late at boot) starts
+  // the box failed, to be opened when it is there, rather than stopping the start: a service
+  // that stopped would never try again. The settings that can be checked are checked still.
+  bool device_may_come_later = false;
+};
+
+// Reads and checks every setting; an empty value counts as unset. On a fault returns nothing and
+// leaves in `error` one line for each bad setting, starting with the setting's name (and naming
+// the line of a script), joined by "\n".
+std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, const LoadOptions& options,
+                                     std::string& error);
+// The same without the check of names, and with a capture device that must be there now.
 std::optional<Settings> LoadSettings(const EnvironmentReader& getenv, bool stdout_is_tty,
                                      std::string& error);
+
+// The names of an environment of NAME=VALUE strings (as `environ`), ending with nullptr.
+std::vector<std::string> EnvironmentNames(const char* const* environment);
 
 }  // namespace computer

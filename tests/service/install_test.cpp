@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 const std::string kBuild = LINEREC_BUILD_DIR;
 const std::string kUnitDir = LINEREC_UNIT_DIR;
 const std::string kConf = LINEREC_CONF_PATH;
+const std::string kDropIn = LINEREC_DROP_IN_PATH;
 const std::string kDrive = "/var/lib/linerec/drive_c";
 
 std::string ReadText(const std::string& path) {
@@ -34,9 +35,12 @@ std::string ReadText(const std::string& path) {
 
 // Every file the install is documented to put on the machine, as paths on that machine.
 std::vector<std::string> DocumentedFiles() {
-  std::vector<std::string> files = {kUnitDir + "/linerec.service", kUnitDir + "/recprune.service",
+  std::vector<std::string> files = {kUnitDir + "/linerec.service",
+                                    kUnitDir + "/recprune.service",
                                     kUnitDir + "/recprune.timer",
-                                    std::string(LINEREC_SYSUSERS_DIR) + "/linerec.conf", kConf};
+                                    std::string(LINEREC_SYSUSERS_DIR) + "/linerec.conf",
+                                    kConf,
+                                    kDropIn};
   for (const char* program :
        {"linerec", "recview", "rec2wav", "porttest", "linebox-levels", "recprune", "recweb"}) {
     if (fs::exists(kBuild + "/bin/" + program))
@@ -108,6 +112,12 @@ TEST_F(InstallTest, UnitsPassSystemdAnalyzeVerify) {
   }
   EXPECT_EQ(Shell("systemd-analyze verify --man=no" + units), 0) << output_;
   EXPECT_EQ(output_, "");
+  // The drop-in for a system-wide sound server, where an operator puts it: beside the unit.
+  fs::create_directories(copies + "/linerec.service.d");
+  fs::copy_file(Root(kDropIn), copies + "/linerec.service.d/sound-server.conf");
+  EXPECT_EQ(Shell("systemd-analyze verify --man=no '" + copies + "/linerec.service'"), 0)
+      << output_;
+  EXPECT_EQ(output_, "");
 }
 
 // The unit's own settings: the ones the service's life depends on, as the documentation says.
@@ -176,6 +186,24 @@ TEST_F(InstallTest, SettingsFileDocumentsWhatTheUnitsRead) {
     for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it)
       EXPECT_NE(conf.find("#" + (*it)[1].str() + "="), std::string::npos) << (*it)[1];
   }
+}
+
+// Installed as an example only: a drop-in where systemd reads them would change the service of
+// every machine the package goes to, sound server or not.
+TEST_F(InstallTest, SoundServerDropInIsShippedNotInUse) {
+  Install();
+  EXPECT_FALSE(fs::exists(Root(kUnitDir + "/linerec.service.d")));
+  EXPECT_FALSE(fs::exists(Root("/etc/systemd/system/linerec.service.d")));
+  const std::string text = ReadText(Root(kDropIn));
+  const std::multimap<std::string, std::string> expected = {
+      {"After", "pulseaudio.service pipewire-pulse.service"},
+      {"Environment", "PULSE_SERVER=unix:/run/pulse/native"},
+      {"SupplementaryGroups", "pulse-access"}};
+  EXPECT_EQ(Settings(text), expected);
+  // The sandbox of the unit lets the service reach the socket: local sockets are allowed.
+  const auto unit = Settings(ReadText(Root(kUnitDir + "/linerec.service")));
+  ASSERT_EQ(unit.count("RestrictAddressFamilies"), 1u);
+  EXPECT_EQ(unit.find("RestrictAddressFamilies")->second, "AF_UNIX");
 }
 
 }  // namespace

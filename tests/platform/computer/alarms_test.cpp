@@ -45,7 +45,7 @@ class AlarmRig {
  public:
   explicit AlarmRig(const AlarmSettings& settings) : machine_(pc::MachineOptions{kStart}) {
     bus_.Subscribe([this](const Event& event) {
-      if (event.name == "alarm" || event.name == "alarm_command") seen_.push_back(event);
+      if (event.name.rfind("alarm", 0) == 0) seen_.push_back(event);
     });
     alarms_ =
         std::make_unique<Alarms>(machine_, bus_, settings, [this](char) { return free_bytes_; });
@@ -252,6 +252,28 @@ const std::vector<AlarmCase>& AlarmCases() {
        {},
        100,
        {"50.000 alarm kind=abnormal_end cause=power_off"}},
+      {"a line that cannot record: once, until the line records again",
+       AlarmSettings{},
+       {{0, "start", 0, {}},
+        {10, "recording_failed", 3, {{"error", "3"}, {"reason", "Not a directory"}}},
+        {20, "recording_failed", 3, {{"error", "3"}, {"reason", "Not a directory"}}},
+        {30, "recording_failed", 5, {{"error", "80"}, {"reason", "no free name"}}},
+        {40, "recording_opened", 3, {}},
+        {45, "recording_closed", 3, {}},
+        {50, "recording_failed", 3, {{"error", "5"}, {"reason", "Operation not permitted"}}}},
+       {},
+       100,
+       {"10.000 alarm kind=recording_failed line=3 file=C:\\3\\CALL.3 error=3 reason=Not a "
+        "directory",
+        "30.000 alarm kind=recording_failed line=5 file=C:\\5\\CALL.5 error=80 reason=no free name",
+        "50.000 alarm kind=recording_failed line=3 file=C:\\3\\CALL.3 error=5 reason=Operation "
+        "not permitted"}},
+      {"a line that cannot record, switched off",
+       Only([](AlarmSettings& s) { s.recording_failed = false; }),
+       {{0, "start", 0, {}}, {10, "recording_failed", 3, {{"error", "3"}, {"reason", "gone"}}}},
+       {},
+       100,
+       {}},
       {"nothing is watched after the end",
        AlarmSettings{},
        {{0, "start", 0, {}},
@@ -327,6 +349,29 @@ TEST(AlarmCommand, GetsTheAlarmAsArgumentsAndEnvironment) {
   EXPECT_FALSE(rig.Events()[1].Field("pid").empty());
   EXPECT_EQ(Brief(rig.Events()[2]).substr(9),
             "alarm_command outcome=exited kind=stuck_line line=3 code=0");
+}
+
+// What the command prints is an event line of its own, never an outcome of the run.
+TEST(AlarmCommand, WhatItPrintsIsAnAlarmOutputLine) {
+  test_support::TempFolder temp;
+  AlarmSettings settings = Only([](AlarmSettings& s) { s.box_failed = true; });
+  settings.command = temp.Write("say.sh", "#!/bin/sh\necho \"told: $1\"\necho oops >&2\n");
+  chmod(settings.command.c_str(), 0755);
+  AlarmRig rig(settings);
+  rig.At(0, "start");
+  rig.At(1, "box_failed");
+  rig.RunUntil([&rig] { return rig.SawOutcome("exited"); }, 60);
+  rig.Finish();
+  std::vector<std::string> printed;
+  for (const Event& event : rig.Events()) {
+    if (event.name != "alarm_output") continue;
+    printed.push_back(event.Field("kind") + " " + event.Field("stream") + " " +
+                      event.Field("text"));
+    EXPECT_EQ(event.Field("outcome"), "");
+  }
+  std::sort(printed.begin(), printed.end());
+  EXPECT_EQ(printed, (std::vector<std::string>{"box_failed stderr oops",
+                                               "box_failed stdout told: box_failed"}));
 }
 
 struct CommandFault {

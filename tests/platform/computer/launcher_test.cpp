@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "platform/computer/launcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -78,6 +84,76 @@ TEST(FrontEndForHost, WithoutAnEnvironmentReaderAsksTheHost) {
   EXPECT_EQ(FrontEndOptionsForHost(settings).colours, ColourDepth::k256);
   ::unsetenv("COLORTERM");
   EXPECT_EQ(FrontEndOptionsForHost(settings).colours, ColourDepth::k256);
+}
+
+void Idle() {}
+
+// A program started from the host as the service starts it, with an environment of the test's
+// own: the host's variables of ours are taken out first.
+class HostStart : public ::testing::Test {
+ protected:
+  HostStart() {
+    for (const std::string& name : computer::EnvironmentNames(environ)) {
+      if (name.starts_with("PC_") || name.starts_with("LINEREC_") || name.starts_with("LINEBOX")) {
+        ::unsetenv(name.c_str());
+      }
+    }
+    ::setenv("PC_DRIVES", ("C=" + folder.Path()).c_str(), 1);
+    ::setenv("PC_SPEED", "max", 1);
+    ::setenv("PC_SCREEN", "none", 1);
+    ::setenv("LINEBOX", "off", 1);
+  }
+  ~HostStart() override { ::unsetenv("ALSA_CONFIG_PATH"); }
+
+  // Runs Idle as `linerec`; returns its exit status, with what it wrote to standard error.
+  int Run() {
+    const std::string path = folder / "stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    char program[] = "linerec";
+    char* argv[] = {program, nullptr};
+    const int status =
+        computer::RunDosProgramFromHost(1, argv, &Idle, computer::EventLogStream::kNone);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::ifstream in(path);
+    standard_error.assign(std::istreambuf_iterator<char>(in), {});
+    return status;
+  }
+
+  test_support::TempFolder folder;
+  std::string standard_error;
+};
+
+TEST_F(HostStart, AMisspeltSettingStopsTheStartWithExitStatus2) {
+  ASSERT_EQ(Run(), 0) << standard_error;
+  ::setenv("LINEREC_ALARM_STUK_LINE", "1h", 1);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(standard_error,
+            "linerec: LINEREC_ALARM_STUK_LINE: names no setting; the nearest is "
+            "LINEREC_ALARM_STUCK_LINE\n");
+}
+
+// A USB interface that comes late at boot: the program starts, its box failed until the device
+// is there; a stopped service would never try again.
+TEST_F(HostStart, ACaptureDeviceNotThereYetDoesNotStopTheStart) {
+  const std::string config =
+      "pcm.late {\n type file\n slave.pcm { type null }\n file \"/dev/null\"\n"
+      " infile \"" +
+      folder / "late.raw" + "\"\n format raw\n}\n";
+  ::setenv("ALSA_CONFIG_PATH", folder.Write("asound.conf", config).c_str(), 1);
+  ::setenv("LINEBOX", "alsa:late", 1);
+  EXPECT_EQ(Run(), 0) << standard_error;
+  EXPECT_EQ(standard_error, "");
+  // What waiting cannot mend still stops it.
+  ::setenv("LINEBOX_VOX_DBFS", "-40dB", 1);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(standard_error.rfind("linerec: LINEBOX_VOX_DBFS: expected numbers", 0), 0u)
+      << standard_error;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include "platform/computer/settings.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
@@ -224,6 +226,106 @@ TEST_F(SettingsTest, EveryBadSettingGetsItsOwnLine) {
   EXPECT_EQ(lines[0].substr(0, 10), "PC_SPEED: ");
   EXPECT_EQ(lines[1].substr(0, 11), "PC_SCREEN: ");
   EXPECT_EQ(lines[2].substr(0, 9), "LINEBOX: ");
+}
+
+// A name the host cannot take would pass for a file not made yet, and fail only once the program
+// runs; one just within the host's limits is taken.
+TEST_F(SettingsTest, OutputFilesWhoseNamesTheHostCannotTakeAreRefused) {
+  const std::string longest_name(NAME_MAX, 'n');
+  std::string long_path = folder.Path();
+  while (long_path.size() < PATH_MAX) long_path += "/" + std::string(100, 'd');
+  const std::vector<std::array<std::string, 3>> rows = {
+      {"PC_SPEAKER_LOG", folder / (longest_name + "x"),
+       "holds a name of 256 bytes; the host's file names have at most 255"},
+      {"LINEREC_EVENT_LOG", folder / (longest_name + "x") + "/events.log",
+       "holds a name of 256 bytes; the host's file names have at most 255"},
+      {"PC_SCREEN_DUMP", long_path + "@1",
+       "is " + std::to_string(long_path.size()) + " bytes long; the host's paths have at most " +
+           std::to_string(PATH_MAX - 1)},
+  };
+  for (const auto& [name, value, reason] : rows) {
+    env.erase("PC_SPEAKER_LOG");
+    env.erase("LINEREC_EVENT_LOG");
+    env.erase("PC_SCREEN_DUMP");
+    env[name] = value;
+    EXPECT_FALSE(Load()) << name;
+    EXPECT_EQ(error.rfind(name + ": '", 0), 0u) << error;
+    EXPECT_NE(error.find("...", name.size()), std::string::npos) << "shown by its ends: " << error;
+    EXPECT_EQ(error.substr(error.size() - std::min(error.size(), reason.size())), reason);
+  }
+  env.erase("PC_SCREEN_DUMP");
+  env["PC_SPEAKER_LOG"] = folder / longest_name;
+  EXPECT_TRUE(Load()) << error;
+}
+
+TEST_F(SettingsTest, TheRecordingFailedAlarmIsOnUnlessSwitchedOff) {
+  auto settings = Load();
+  ASSERT_TRUE(settings) << error;
+  EXPECT_TRUE(settings->alarms.recording_failed);
+  env["LINEREC_ALARM_RECORDING_FAILED"] = "off";
+  settings = Load();
+  ASSERT_TRUE(settings) << error;
+  EXPECT_FALSE(settings->alarms.recording_failed);
+  env["LINEREC_ALARM_RECORDING_FAILED"] = "no";
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "LINEREC_ALARM_RECORDING_FAILED: expected 'on' or 'off', got 'no'");
+}
+
+// The environment's names as the launcher hands them over.
+class SettingNames : public SettingsTest {
+ protected:
+  std::optional<Settings> LoadWithNames(std::vector<std::string> given) {
+    names = std::move(given);
+    error.clear();
+    return LoadSettings(Reader(), {.names = &names}, error);
+  }
+  std::vector<std::string> names;
+};
+
+TEST_F(SettingNames, AMisspeltNameOfOursStopsTheStartNamingTheNearestSetting) {
+  const char* environment[] = {"HOME=/home/op",
+                               "LINEREC_ALARM_STUK_LINE=1h",
+                               "linebox_channels=3,1",
+                               "PC_SPEED=max",
+                               "PCX_OTHER=1",
+                               "LINEBOXES=2",
+                               "LINEREC_X",
+                               "LINEREC_ALARM_STUK_LINE=2h",
+                               nullptr};
+  const std::vector<std::string> given = computer::EnvironmentNames(environment);
+  EXPECT_EQ(given.size(), 8u);
+  EXPECT_FALSE(LoadWithNames(given));
+  EXPECT_EQ(error,
+            "LINEREC_ALARM_STUK_LINE: names no setting; the nearest is LINEREC_ALARM_STUCK_LINE\n"
+            "LINEREC_X: names no setting; the nearest is LINEBOX\n"
+            "linebox_channels: names no setting; the nearest is LINEBOX_CHANNELS");
+  // Without the names, as the level meter reads the box's settings, nothing is checked.
+  EXPECT_TRUE(Load()) << error;
+}
+
+// Every name the installed settings file offers, and those that others read from the same
+// environment, are known; other names of the host are not ours to judge.
+TEST_F(SettingNames, EveryNameOfTheServicesSettingsFileIsKnown) {
+  std::ifstream file(std::string(LINEREC_SOURCE_DIR) + "/service/linerec.conf.in");
+  ASSERT_TRUE(file);
+  std::vector<std::string> offered;
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind('#', 0) == 0) line.erase(0, 1);
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    const std::string name = line.substr(0, equals);
+    if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) {
+      offered.push_back(name);
+    }
+  }
+  EXPECT_GE(offered.size(), 20u);
+  for (const char* other :
+       {"LINEREC_EXIT_CODE", "LINEREC_AUDIO", "LINEREC_ALARM_RECORDING_FAILED", "LINEREC_EVENT_LOG",
+        "PC_SCREEN_DUMP", "HOME", "PATH", "XDG_DATA_HOME"}) {
+    offered.push_back(other);
+  }
+  env["PC_DRIVES"] = "C=" + folder.Path();
+  EXPECT_TRUE(LoadWithNames(offered)) << error;
 }
 
 }  // namespace
