@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "common/recording_name.h"
+#include "platform/computer/seal_journal.h"
+#include "platform/computer/seal_key.h"
+#include "platform/computer/seal_settings.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/host/event_line.h"
 #include "tools/recprune_drive.h"
@@ -73,7 +77,11 @@ bool IsRecordingOfLine(int line, const std::string& name) {
 class Run {
  public:
   Run(const PruneOptions& options, const PruneHost& host, std::ostream& log, std::ostream& faults)
-      : options_(options), host_(host), log_(log), faults_(faults) {}
+      : options_(options),
+        host_(host),
+        log_(log),
+        faults_(faults),
+        seal_folder_(options.seals.empty() ? host.seal_folder : options.seals) {}
 
   int Go();
 
@@ -81,6 +89,7 @@ class Run {
   bool OpenDrive(const std::string& folder, bool may_be_absent);
   int AskSpace();
   bool ScanDrive(size_t drive);
+  bool AttributeDecides(const DrivePlace& place) const;
   void AddRecording(size_t drive, const DrivePlace& place, const FileLook& look);
   void ProtectNewestOfEachLine();
   void ChooseByAge();
@@ -88,6 +97,9 @@ class Run {
   void Delete(Recording& recording, const char* reason);
   void Event(const char* name, const Recording& recording, const char* reason);
   void Skipped(const std::string& path, const char* reason);
+  bool SealReady();
+  void Seal(const Recording& recording, const std::string& canonical, const char* reason);
+  void SealFailed(const std::string& path, const std::string& reason);
   void Note(int status) {
     if (status_ == kPruneDone || status == kPruneFault) status_ = status;
   }
@@ -105,6 +117,9 @@ class Run {
   std::vector<Recording> recordings_;
   std::map<const Recording*, uint64_t> freed_;  // bytes given back, by the recording that went
   int status_ = kPruneDone;
+  const std::string seal_folder_;  // "" where deletions are not sealed
+  computer::SealSecretKey seal_key_{};
+  enum class SealState { kUnknown, kReady, kFailed } seal_state_ = SealState::kUnknown;
 };
 
 int Run::Go() {
@@ -166,12 +181,24 @@ int Run::AskSpace() {
   return status;
 }
 
+// The stored attribute can change only what becomes of a recording the space goal may take or
+// one old enough to go (or to be said kept); the others are not asked for it.
+bool Run::AttributeDecides(const DrivePlace& place) const {
+  if (options_.min_free_bytes > 0) return true;
+  std::optional<common::DecodedRecordingName> decoded = common::DecodeRecordingName(place.name);
+  if (!decoded) return false;
+  const common::RecordingTime& t = decoded->start;
+  return host::LocalSecondsFromCivil({t.year, t.month, t.day, t.hour, t.minute, t.second}) <
+         host_.local_now_seconds - int64_t(options_.days) * kSecondsPerDay;
+}
+
 // Unreadable channel folders stop the run, since the newest recording of a line they hide could
 // not be told.
 bool Run::ScanDrive(size_t drive) {
   std::string fault;
   bool readable = drives_[drive].Walk(
       IsRecordingOfLine,
+      [this](const DrivePlace& place, const FileLook&) { return AttributeDecides(place); },
       [this, drive](const DrivePlace& place, const FileLook& look) {
         AddRecording(drive, place, look);
       },
@@ -258,6 +285,9 @@ void Run::Delete(Recording& recording, const char* reason) {
     Event("recording_would_delete", recording, reason);
     return;
   }
+  // Nothing goes without its entry: once the journal fails, deleting stops.
+  if (!seal_folder_.empty() && !SealReady()) return;
+  const std::string canonical = computer::SealedPath(recording.path);
   const std::time_t host_now = host_.host_now;
   DriveTree::RemovalResult result = drives_[recording.drive].RemoveIf(
       recording.place,
@@ -266,6 +296,7 @@ void Run::Delete(Recording& recording, const char* reason) {
     case DriveTree::Removal::kRemoved:
       freed_[&recording] = FreedBy(result.look);
       Event("recording_deleted", recording, reason);
+      if (!seal_folder_.empty()) Seal(recording, canonical, reason);
       break;
     case DriveTree::Removal::kKept:
       Event("recording_kept", recording, KeepReason(ProtectionOf(result.look, host_now)));
@@ -301,6 +332,50 @@ void Run::Skipped(const std::string& path, const char* reason) {
               '\n';
 }
 
+bool Run::SealReady() {
+  if (seal_state_ == SealState::kUnknown) {
+    computer::SealPublicKey public_key{};
+    std::string error;
+    bool ready = computer::SealCryptoReady() &&
+                 computer::LoadOrMakeSealKey(seal_folder_, seal_key_, public_key, error);
+    seal_state_ = ready ? SealState::kReady : SealState::kFailed;
+    if (!ready) SealFailed(seal_folder_, error.empty() ? "no cryptography" : error);
+  }
+  return seal_state_ == SealState::kReady;
+}
+
+// The entry names the file by its host path with every link resolved, as the recorder's seal
+// does, and says which rule took it.
+void Run::Seal(const Recording& recording, const std::string& canonical, const char* reason) {
+  std::string rule = std::string_view(reason) == "space"
+                         ? "min_free=" + std::to_string(options_.min_free_bytes)
+                         : "days=" + std::to_string(options_.days);
+  std::string name = canonical.substr(canonical.rfind('/') + 1);
+  computer::AppendedEntry appended;
+  std::string error;
+  if (computer::AppendSealEntry(seal_folder_, host_.local_now_seconds * 1000, "deleted",
+                                {{"file", name},
+                                 {"path", canonical},
+                                 {"line", std::to_string(recording.place.line)},
+                                 {"start", host::EventTime(recording.start)},
+                                 {"bytes", std::to_string(recording.look.size_bytes)},
+                                 {"reason", reason},
+                                 {"rule", rule}},
+                                seal_key_, appended, error)) {
+    return;
+  }
+  seal_state_ = SealState::kFailed;
+  SealFailed(recording.path, error);
+}
+
+void Run::SealFailed(const std::string& path, const std::string& reason) {
+  Note(kPruneFault);
+  Fault(path + ": retention's deletion cannot be sealed, nothing more is deleted: " + reason);
+  log_ << host::EventLine(host_.local_now_seconds * 1000, "seal_failed",
+                          {{"path", path}, {"reason", reason}}) +
+              '\n';
+}
+
 std::optional<DriveSpace> SpaceOfDrive(int drive_fd, const std::string&, std::string& error) {
   struct statvfs vfs {};
   struct stat st {};
@@ -314,7 +389,15 @@ std::optional<DriveSpace> SpaceOfDrive(int drive_fd, const std::string&, std::st
 
 }  // namespace
 
-PruneHost ThisHost() { return {host::HostLocalSecondsNow(), std::time(nullptr), SpaceOfDrive}; }
+PruneHost ThisHost() {
+  PruneHost host{host::HostLocalSecondsNow(), std::time(nullptr), SpaceOfDrive, ""};
+  std::string fault;
+  // A value that cannot be a folder fails at the first deletion, which then says why.
+  if (!computer::LoadSealFolder(std::getenv, host.seal_folder, fault)) {
+    host.seal_folder = std::getenv(computer::kSealDirSetting);
+  }
+  return host;
+}
 
 int Prune(const PruneOptions& options, const PruneHost& host, std::ostream& log,
           std::ostream& faults) {

@@ -44,6 +44,8 @@ struct PruneHost {
   std::function<std::optional<DriveSpace>(int drive_fd, const std::string& folder,
                                           std::string& error)>
       free_space;
+  // Where retention's deletions are sealed (LINEREC_SEAL_DIR or its default); "" for nowhere.
+  std::string seal_folder;
 };
 PruneHost ThisHost();
 
@@ -51,7 +53,10 @@ PruneHost ThisHost();
 // run with one line on `faults` and nothing deleted, and so does a --min-free beyond the size of
 // a drive's file system. Each deletion (or, with dry_run, each one that would be made), each
 // recording kept although its age is up, each link or other file system passed by, each drive
-// left short of its space goal is an event line on `log`. Returns the exit status above.
+// left short of its space goal is an event line on `log`. Each recording deleted gets a signed
+// `deleted` entry in the seal journal (reason and rule) so that a check of the seals tells it
+// from one taken away; a journal that cannot be written is a `seal_failed` line and stops the
+// deleting (status 1), so that no recording goes without its entry. Returns the exit status.
 int Prune(const PruneOptions& options, const PruneHost& host, std::ostream& log,
           std::ostream& faults);
 

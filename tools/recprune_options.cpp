@@ -92,6 +92,12 @@ std::optional<PruneOptions> ParsePruneArguments(const std::vector<std::string>& 
       }
       options.days = *parsed;
       days_given = true;
+    } else if (auto seals = OptionValue(args, i, "--seals", missing)) {
+      if (missing || seals->empty()) {
+        error = "--seals wants the seal folder";
+        return std::nullopt;
+      }
+      options.seals = *seals;
     } else if (auto size = OptionValue(args, i, "--min-free", missing)) {
       std::optional<uint64_t> parsed = missing ? std::nullopt : ParseSize(*size);
       if (!parsed) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// recprune's command line: recprune [-n] --days N [--min-free SIZE] (DIR... | --drives-from-env)
+// recprune's command line: recprune [-n] --days N [--min-free SIZE] [--seals DIR]
+// (DIR... | --drives-from-env)
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace tools {
 
 inline constexpr const char* kRecpruneUsage =
     "usage: recprune [-n] --days N [--min-free SIZE] DIR...\n"
-    "       recprune [-n] --days N [--min-free SIZE] --drives-from-env";
+    "       recprune [-n] --days N [--min-free SIZE] --drives-from-env\n"
+    "       (--seals DIR: the seal folder, LINEREC_SEAL_DIR by default)";
 
 struct PruneOptions {
   bool dry_run = false;
@@ -26,6 +28,9 @@ struct PruneOptions {
   // yet: the recorder makes a drive's folder when it first writes to it.
   bool drives_from_environment = false;
   std::vector<std::string> mapped_drives;
+  // The seal folder whose journals get a signed `deleted` entry for each recording deleted; ""
+  // for LINEREC_SEAL_DIR or its default (PruneHost::seal_folder).
+  std::string seals;
 };
 
 // "500M", "2G", "1048576": bytes, or K, M, G, T (either case) for powers of 1024. The empty

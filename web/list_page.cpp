@@ -80,7 +80,24 @@ std::string FormHtml(const ListQuery& query, const ChannelSet& granted) {
 
 // The path of a URL name is percent-encoded, so it goes into attributes as it stands; the
 // columns of a catalogue line hold digits, dots, colons and blanks only.
-void AppendRow(std::string& page, std::string_view line, const RecordingRef& ref) {
+const char* SealWord(SealState state) {
+  switch (state) {
+    case SealState::kSealed:
+      return "подлинная";
+    case SealState::kAltered:
+      return "ИЗМЕНЕНА";
+    case SealState::kUnsealed:
+      return "без печати";
+    case SealState::kChecking:
+      return "проверяется";
+    case SealState::kUnreadable:
+      break;
+  }
+  return "не прочитана";
+}
+
+void AppendRow(std::string& page, std::string_view line, const RecordingRef& ref,
+               std::optional<SealState> seal) {
   std::string_view start = Column(line, viewer::kLineStartColumn, viewer::kLineTimeWidth);
   std::string_view end = Column(line, viewer::kLineEndColumn, viewer::kLineTimeWidth);
   std::string_view size =
@@ -97,9 +114,14 @@ void AppendRow(std::string& page, std::string_view line, const RecordingRef& ref
         std::string_view("</td><td class=\"duration\">"), std::string_view(duration),
         std::string_view("</td><td class=\"size\">"), size,
         std::string_view("</td><td><a class=\"download-link\" href=\"/wav/"),
-        std::string_view(path), std::string_view("?download=1\">WAV</a></td></tr>\n")}) {
+        std::string_view(path), std::string_view("?download=1\">WAV</a></td>")}) {
     page += piece;
   }
+  if (seal) {
+    page += std::string("<td class=\"seal seal-") + SealStateName(*seal) + "\">" + SealWord(*seal) +
+            "</td>";
+  }
+  page += "</tr>\n";
 }
 
 }  // namespace
@@ -142,8 +164,14 @@ void WebServer::ListPage(const httplib::Request& request, httplib::Response& res
   page += "<p id=\"count\">Найдено записей: " + std::to_string(listed.size()) +
           "</p><table id=\"catalogue\"><thead><tr><th>Канал</th><th>Начало</th><th "
           "class=\"end\">Конец</th><th>Длительность</th><th class=\"size\">Размер</th>"
-          "<th></th></tr></thead><tbody>\n";
-  for (const auto& [line, ref] : listed) AppendRow(page, line, ref);
+          "<th></th>" +
+          std::string(config_.seals ? "<th class=\"seal\">Печать</th>" : "") +
+          "</tr></thead><tbody>\n";
+  for (const auto& [line, ref] : listed) {
+    std::optional<SealState> seal;
+    if (config_.seals) seal = config_.seals->Of(store_.HostPathOf(ref));
+    AppendRow(page, line, ref, seal);
+  }
   page += "</tbody></table>";
   AppendPageEnd(page);
   // The page is moved, not copied, into the answer: a year of eight lines is tens of megabytes.

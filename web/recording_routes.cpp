@@ -35,13 +35,38 @@ void SetText(httplib::Response& response, int status, const std::string& text) {
 
 std::string FileNameOf(const RecordingRef& ref) { return ref.file; }
 
-std::string RecordingBody(const RecordingRef& ref, int64_t bytes) {
+// The seal's word for people: a recording altered since it was sealed must stand out.
+std::string SealHtml(SealState state) {
+  const char* text = "";
+  switch (state) {
+    case SealState::kSealed:
+      text = "подлинная: запечатана и не изменена";
+      break;
+    case SealState::kAltered:
+      text = "ИЗМЕНЕНА после записи";
+      break;
+    case SealState::kUnsealed:
+      text = "не запечатана";
+      break;
+    case SealState::kChecking:
+      text = "проверяется…";
+      break;
+    case SealState::kUnreadable:
+      text = "не прочитана";
+      break;
+  }
+  return std::string("<dt>Печать</dt><dd id=\"seal\" class=\"seal-") + SealStateName(state) +
+         "\">" + text + "</dd>";
+}
+
+std::string RecordingBody(const RecordingRef& ref, int64_t bytes, std::optional<SealState> seal) {
   const std::string path = ref.UrlPath();
   std::optional<viewer::DateTime> start = viewer::RecordingStart(ref.file);
   std::string body = "<dl id=\"details\"><dt>Канал</dt><dd id=\"channel\">" +
                      std::to_string(ref.channel) + "</dd><dt>Начало</dt><dd id=\"start\">" +
                      (start ? viewer::FormatCatalogueTime(*start) : "") +
-                     "</dd><dt>Размер</dt><dd id=\"size\">" + std::to_string(bytes) + "</dd></dl>";
+                     "</dd><dt>Размер</dt><dd id=\"size\">" + std::to_string(bytes) + "</dd>" +
+                     (seal ? SealHtml(*seal) : "") + "</dl>";
   body += "<img id=\"waveform\" src=\"/wave/" + path + "\" alt=\"Уровень сигнала записи\">";
   body += "<audio id=\"player\" controls preload=\"metadata\" src=\"/wav/" + path + "\"></audio>";
   body += "<p><a id=\"download\" href=\"/wav/" + path + "?download=1\">Скачать WAV</a> · ";
@@ -75,8 +100,11 @@ void WebServer::RecordingPage(const httplib::Request& request, httplib::Response
   RecordingRef ref;
   std::optional<OpenRecording> recording = OpenFor(request, response, visitor, ref);
   if (!recording) return;
-  response.set_content(Page("Запись", visitor->account.name, RecordingBody(ref, recording->bytes)),
-                       "text/html; charset=utf-8");
+  std::optional<SealState> seal;
+  if (config_.seals) seal = config_.seals->Of(recording->host_path);
+  response.set_content(
+      Page("Запись", visitor->account.name, RecordingBody(ref, recording->bytes, seal)),
+      "text/html; charset=utf-8");
 }
 
 // Plays are the answers that start at the beginning: a seek asks for a later range of the same
@@ -106,9 +134,16 @@ void WebServer::Wav(const httplib::Request& request, httplib::Response& response
                         "attachment; filename=\"" + FileNameOf(ref) + ".wav\"");
   }
   if (range.first == 0) {
-    Audit(
-        download ? "download" : "play", *visitor,
-        {{"recording", stream->recording.windows_path}, {"channel", std::to_string(ref.channel)}});
+    host::EventFields fields = {{"recording", stream->recording.windows_path},
+                                {"channel", std::to_string(ref.channel)}};
+    // What was handed over, tied to its seal: the recording's SHA-256 is the journal's.
+    if (download && config_.seals) {
+      std::string sha256;
+      SealState seal = config_.seals->Wait(stream->recording.host_path, sha256);
+      fields.emplace_back("sha256", sha256);
+      fields.emplace_back("seal", SealStateName(seal));
+    }
+    Audit(download ? "download" : "play", *visitor, std::move(fields));
   }
   if (range.outcome == ByteRange::kPart) {
     response.status = 206;

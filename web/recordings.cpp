@@ -101,7 +101,15 @@ std::optional<OpenRecording> RecordingStore::Open(const RecordingRef& ref) {
       host::FileReader::OpenInside(file->host_path, folder->host_path);
   if (!reader) return std::nullopt;
   int64_t bytes = reader->Size();
-  return OpenRecording{std::move(*reader), bytes, std::move(windows_path)};
+  return OpenRecording{std::move(*reader), bytes, std::move(windows_path), file->host_path};
+}
+
+std::string RecordingStore::HostPathOf(const RecordingRef& ref) {
+  std::lock_guard lock(mutex_);
+  std::string relative = ref.directory.empty() ? ref.file : ref.directory + "\\" + ref.file;
+  std::optional<host::Resolution> file =
+      file_system_.Resolve(ChannelDirectory(ref.channel) + relative);
+  return file && file->exists && !file->is_directory ? file->host_path : "";
 }
 
 }  // namespace web

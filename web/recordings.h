@@ -26,6 +26,7 @@ struct OpenRecording {
   host::FileReader file;
   int64_t bytes = 0;
   std::string windows_path;  // as the catalogue line spells it, for the audit log
+  std::string host_path;     // where it lies, for its seal
 
   // Up to `count` bytes at `offset`; less than 0 on an error.
   int32_t ReadAt(int64_t offset, uint8_t* buffer, int32_t count) const {
@@ -64,6 +65,8 @@ class RecordingStore {
   // The recording, when it exists as a regular file inside its channel's directory once every
   // link is followed; nothing otherwise.
   std::optional<OpenRecording> Open(const RecordingRef& ref);
+  // Where the recording lies on the host, "" when it is not there.
+  std::string HostPathOf(const RecordingRef& ref);
 
  private:
   std::string ChannelDirectory(int channel);  // its full Windows path, with a trailing '\'

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,11 @@ int Serve() {
   if (!file_system) return (std::cerr << "recweb: PC_DRIVES: " << error << "\n", 2);
   web::RecordingStore store(std::move(*file_system),
                             web::ReadChannelDirectoryTable(settings->begdir_path));
+  std::unique_ptr<web::SealCheck> seals;
+  if (!settings->seal_key_path.empty()) {
+    seals = std::make_unique<web::SealCheck>(settings->seal_dir, settings->seal_key);
+    settings->server.seals = seals.get();
+  }
   web::WebServer server(settings->server, store);
   int port = server.Bind(settings->host, settings->port);
   if (port < 0) {

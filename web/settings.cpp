@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "platform/computer/seal_key.h"
+
 namespace web {
 namespace {
 
@@ -42,6 +44,21 @@ std::optional<Settings> Settings::FromEnvironment(std::string& error) {
   if (std::string begdir = Setting("RECWEB_BEGDIR"); !begdir.empty()) settings.begdir_path = begdir;
   settings.server.accounts_path = DefaultAccountFilePath();
   settings.server.audit_path = Setting("RECWEB_AUDIT_LOG");
+  settings.seal_key_path = Setting("RECWEB_SEAL_KEY");
+  if (!settings.seal_key_path.empty()) {
+    std::string fault;
+    if (!computer::SealCryptoReady() ||
+        !computer::LoadSealPublicKey(settings.seal_key_path, settings.seal_key, fault)) {
+      error = "RECWEB_SEAL_KEY: " + fault;
+      return std::nullopt;
+    }
+    settings.seal_dir = Setting("RECWEB_SEAL_DIR");
+    if (settings.seal_dir.empty()) {
+      size_t slash = settings.seal_key_path.rfind('/');
+      settings.seal_dir =
+          slash == std::string::npos ? "." : settings.seal_key_path.substr(0, slash);
+    }
+  }
   return settings;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // recweb's settings from the environment: RECWEB_LISTEN (127.0.0.1:8080; port 0 takes any free
 // one), RECWEB_USERS, RECWEB_SESSION_IDLE (30m), RECWEB_AUDIT_LOG, RECWEB_BEGDIR (BegDir.Ini
-// in the current directory, as the viewer finds it in its start directory).
+// in the current directory, as the viewer finds it in its start directory), RECWEB_SEAL_KEY
+// (the recorder's seal.pub: the seal state shown) and RECWEB_SEAL_DIR (the journals; by default
+// the key's folder).
 #pragma once
 
 #include <optional>
@@ -16,6 +18,9 @@ struct Settings {
   int port = 8080;
   std::string begdir_path = "BegDir.Ini";
   ServerConfig server;
+  std::string seal_key_path;  // "" for no seal state
+  std::string seal_dir;
+  computer::SealPublicKey seal_key{};
 
   // Nothing, with one line naming the setting in `error`, for a malformed one.
   static std::optional<Settings> FromEnvironment(std::string& error);

@@ -16,6 +16,7 @@
 #include "web/audit_log.h"
 #include "web/login_throttle.h"
 #include "web/recordings.h"
+#include "web/seal_check.h"
 #include "web/sessions.h"
 
 namespace httplib {
@@ -35,6 +36,7 @@ struct ServerConfig {
   Clock clock = SteadyClock();
   std::ostream* audit_stream = nullptr;  // the error stream, or a test's
   std::string audit_path;                // appended to as well when not empty
+  SealCheck* seals = nullptr;            // RECWEB_SEAL_KEY: the seal state shown; none without
 };
 
 // The accounts file read again whenever it changed, so that `recweb user ...` takes effect

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_datetime.h"
 #include "tests/support/temp_folder.h"
+#include "tools/recprune_drive.h"
 #include "tools/recprune_options.h"
 
 namespace tools_test {
@@ -308,6 +310,34 @@ TEST_F(RecpruneTest, ALinkIsNeverFollowedAndEachIsSaid) {
         << log_.str();
   }
   EXPECT_EQ(Named("recording_deleted").size(), 5u) << log_.str();  // the drive's own, as ever
+}
+
+// Asking the host for the stored attribute costs as much as the look at the file itself: the
+// walk asks it only of the files whose fate it decides, and never of one the owner may not write.
+TEST_F(RecpruneTest, TheWalkAsksTheStoredAttributeOnlyWhereItDecides) {
+  const std::string asked = Make(Drive("c"), {1, 40 * kDay, Kind::kDosReadOnly});
+  const std::string not_asked = Make(Drive("c"), {1, 41 * kDay, Kind::kDosReadOnly, "63C"});
+  const std::string by_mode = Make(Drive("c"), {2, 42 * kDay, Kind::kReadOnly});
+  std::string error;
+  bool missing = false;
+  std::optional<tools::DriveTree> drive = tools::DriveTree::Open(Drive("c"), error, missing);
+  ASSERT_TRUE(drive) << error;
+  std::map<std::string, bool> read_only;
+  std::vector<std::string> decided;
+  std::string fault;
+  ASSERT_TRUE(drive->Walk([](int, const std::string&) { return true; },
+                          [&](const tools::DrivePlace& place, const tools::FileLook&) {
+                            decided.push_back(place.name);
+                            return place.dated.empty();
+                          },
+                          [&](const tools::DrivePlace& place, const tools::FileLook& look) {
+                            read_only[drive->PathOf(place)] = look.read_only;
+                          },
+                          [](const std::string&, const char*) {}, fault))
+      << fault;
+  EXPECT_EQ(read_only,
+            (std::map<std::string, bool>{{asked, true}, {not_asked, false}, {by_mode, true}}));
+  EXPECT_EQ(decided.size(), 2u) << "the owner's write bit already says read-only";
 }
 
 // What goes for space is counted only where it gives space back to the drive: recordings behind

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "platform/computer/seal_file_hash.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/computer/seal_journal.h"
+
+namespace computer {
+
+bool Sha256OfFile(const std::string& path, std::string& hex, uint64_t& bytes, std::string& error) {
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kSealReadBlockBytes]);
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  bytes = 0;
+  while (true) {
+    ssize_t got = read(descriptor, block.get(), kSealReadBlockBytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::strerror(errno);
+      close(descriptor);
+      return false;
+    }
+    if (got == 0) break;
+    crypto_hash_sha256_update(&state, block.get(), size_t(got));
+    bytes += uint64_t(got);
+  }
+  close(descriptor);
+  uint8_t hash[kSealHashBytes];
+  crypto_hash_sha256_final(&state, hash);
+  hex = HexOf(hash, sizeof hash);
+  return true;
+}
+
+}  // namespace computer
