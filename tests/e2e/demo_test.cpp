@@ -20,6 +20,7 @@
 #include "platform/host/dos_datetime.h"
 #include "platform/linebox/box_program.h"
 #include "tests/support/recording_check.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -47,16 +48,11 @@ class DemoRoad : public ::testing::Test {
     folder_ = std::make_unique<test_support::TempFolder>();
     build_ = folder_->Path();
     fs::create_directory_symlink(LINEREC_BIN_DIR, build_ / "bin");
-    std::string command = std::string("cd ") + LINEREC_SOURCE_DIR +
-                          " && env CI=true PC_CLOCK=" + kClock + " scripts/demo " +
-                          build_.string() + " </dev/null 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output_.append(buffer, n);
-    int status = ::pclose(pipe);
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test_support::ShellRun run = test_support::RunShell(std::string("cd ") + LINEREC_SOURCE_DIR +
+                                                        " && env CI=true PC_CLOCK=" + kClock +
+                                                        " scripts/demo " + build_.string());
+    output_ = std::move(run.output);
+    exit_status_ = run.status;
   }
 
   // The recordings of line `line` (1..8), in the order they were made.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -38,18 +39,11 @@ void WriteToneCapture(const std::string& path) {
 }
 
 std::string RunPortTest(const std::string& environment, int& status) {
-  const std::string command = "env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
-                              std::string(LINEREC_BIN_DIR) + "/porttest </dev/null 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  std::array<char, 65536> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), n);
-  const int result = ::pclose(pipe);
-  status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
+  test_support::ShellRun run =
+      test_support::RunShell("env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
+                             std::string(LINEREC_BIN_DIR) + "/porttest");
+  status = run.status;
+  return run.output;
 }
 
 // One line of bytes per interrupt: the handler reads the frame's sync and as many of its pairs

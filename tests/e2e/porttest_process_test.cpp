@@ -9,30 +9,17 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/shell_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
+using Outcome = test_support::ShellRun;
 
 // Runs build/bin/porttest with `environment` (VAR=value ...) in a shell, stdin closed.
 Outcome RunPortTest(const std::string& environment) {
-  std::string command = "env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
-                        std::string(LINEREC_BIN_DIR) + "/porttest </dev/null 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  std::array<char, 65536> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    outcome.output.append(buffer.data(), n);
-  }
-  int status = ::pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return test_support::RunShell("env -i PATH=/usr/bin:/bin HOME=/tmp " + environment + " " +
+                                std::string(LINEREC_BIN_DIR) + "/porttest");
 }
 
 class PortTestProcess : public ::testing::Test {

@@ -68,13 +68,14 @@ inline std::string InterleavedS16(const std::vector<std::vector<float>>& channel
 // The recorder's settings from `environment`, which must outlive them: the program reads its
 // environment while it runs.
 inline std::optional<computer::Settings> SettingsFrom(
-    const std::map<std::string, std::string>& environment, std::string& error) {
+    const std::map<std::string, std::string>& environment, std::string& error,
+    const computer::LoadOptions& options = {}) {
   return computer::LoadSettings(
       [&environment](const char* name) -> const char* {
         auto it = environment.find(name);
         return it == environment.end() ? nullptr : it->second.c_str();
       },
-      false, error);
+      options, error);
 }
 
 // The decoded samples of line `channel`'s (0 to 7) recordings on the drive folder, by name: the

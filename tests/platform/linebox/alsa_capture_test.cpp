@@ -13,6 +13,7 @@
 #include "platform/linebox/capture_device.h"
 #include "platform/linebox/capture_lines.h"
 #include "tests/platform/linebox/box_fixture.h"
+#include "tests/support/line_audio.h"
 #include "tests/support/temp_folder.h"
 
 namespace linebox_test {
@@ -222,12 +223,7 @@ TEST_F(AlsaBox, ABoxWhoseDeviceIsMissingAtTheStartFailsUntilItAppears) {
   const std::map<std::string, std::string> environment = {{"PC_DRIVES", "C=" + folder.Path()},
                                                           {"LINEBOX", "alsa:gone"}};
   std::string error;
-  auto settings = computer::LoadSettings(
-      [&environment](const char* name) -> const char* {
-        auto it = environment.find(name);
-        return it == environment.end() ? nullptr : it->second.c_str();
-      },
-      {.device_may_come_later = true}, error);
+  auto settings = test_support::SettingsFrom(environment, error, {.device_may_come_later = true});
   ASSERT_TRUE(settings) << error;
   Plug(settings->line_box);
   auto& capture = *static_cast<linebox::CaptureLines*>(box->Source());

@@ -146,12 +146,7 @@ TEST(LateCard, TheRecorderStartsWithItsBoxFailedAndRecordsOnceTheCardIsThere) {
       {"PC_KEYS", std::to_string(int(kRunS)) + " 5837<Enter>"},
       {"LINEBOX", "alsa:card"}};
   std::string error;
-  auto settings = computer::LoadSettings(
-      [&environment](const char* name) -> const char* {
-        auto it = environment.find(name);
-        return it == environment.end() ? nullptr : it->second.c_str();
-      },
-      {.device_may_come_later = true}, error);
+  auto settings = test_support::SettingsFrom(environment, error, {.device_may_come_later = true});
   ASSERT_TRUE(settings) << error;
   computer::DosComputer computer(*settings);
   pc::Machine& machine = computer.Machine();
