@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What the recorder does that whoever runs it watches for: the marker file it keeps while no
-// recording is open (searched for on every pass of its main loop) and the tone it sounds while
-// the line box has failed. Said once here, for the recorder and its watchers alike.
+// recording is open (searched for on every pass of its main loop), the tone it sounds while the
+// line box has failed, and where its recordings lie. Said once here, for the recorder and its
+// watchers alike.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "common/recording_name.h"
 
 namespace common {
 
@@ -13,5 +17,19 @@ namespace common {
 // matches names in any case.
 inline constexpr std::string_view kMarkerFile = "c:\\11$$.dat";
 inline constexpr uint16_t kAlarmHz = 500;
+
+// A channel's folder is the drive's root folder named by the channel's digit: "C:\3" for
+// channel 2 on C:.
+inline std::string ChannelFolder(char drive, int channel) {
+  return std::string{drive, ':', '\\', ChannelDigit(channel)};
+}
+
+// The line (1 to 8) of a recording's DOS path "X:\N\NAME", 0 for any other path.
+constexpr int LineOfRecordingPath(std::string_view dos_path) {
+  bool shaped = dos_path.size() > 5 && dos_path[1] == ':' && dos_path[2] == '\\' &&
+                dos_path[3] >= '1' && dos_path[3] <= '8' && dos_path[4] == '\\';
+  if (!shaped || dos_path.find('\\', 5) != std::string_view::npos) return 0;
+  return dos_path[3] - '0';
+}
 
 }  // namespace common

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "recorder/private/store.h"
 
+#include "common/recorder_facts.h"
 #include "platform/dos/dos.h"
 #include "recorder/private/channels.h"
 
@@ -24,11 +25,7 @@ int SearchName(const std::string& path) {
 
 std::string ChannelDirectory(int channel) {
   char drive = recording_drive_number == 0 ? 'C' : char(kLetterBeforeA + recording_drive_number);
-  std::string directory;
-  directory += drive;
-  directory += ":\\";
-  directory += common::ChannelDigit(channel);
-  return directory;
+  return common::ChannelFolder(drive, channel);
 }
 
 std::string RecordingName(int channel, const ClockValues& moment) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/computer/settings.h"
+#include "platform/host/program_name.h"
 #include "platform/terminal/host_io.h"
 #include "platform/terminal/host_terminal.h"
 #include "tools/level_meter.h"
@@ -48,12 +49,6 @@ std::optional<linebox::CaptureSettings> LoadCapture(const std::string& program) 
     return std::nullopt;
   }
   return std::move(settings->line_box.capture);
-}
-
-std::string ProgramName(const char* argv0) {
-  const std::string_view path(argv0 ? argv0 : "linebox-levels");
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 // Takes frames, redraws and watches for a key until a key or a signal ends it.
@@ -127,7 +122,7 @@ int RunFor(tools::LevelMeter& meter, double seconds, const terminal::HostSignals
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  const std::string program = host::ProgramName(argc > 0 ? argv[0] : nullptr, "linebox-levels");
   const std::optional<double> run_s = ParseArguments(argc, argv, program);
   if (!run_s) return 2;
   std::optional<linebox::CaptureSettings> capture = LoadCapture(program);

@@ -5,23 +5,31 @@
 #include <array>
 #include <numeric>
 
+#include "platform/host/ascii.h"
 #include "viewer/catalogue_entry.h"
 
 namespace viewer {
 namespace {
+
+// A "dd.mm.yy hh:nn:ss" field read as yymmddhh:nn:ss: each piece's offset in the field and its
+// length, in the key's order.
+struct KeyPiece {
+  size_t offset;
+  size_t count;
+};
+constexpr KeyPiece kDateTimeKeyPieces[] = {{6, 2}, {3, 2}, {0, 2}, {9, 8}};
 
 // A line's key for the text orders, cut once per sort: at most two date-time keys, with the
 // letters in capitals so that comparing as text is comparing the bytes.
 class TextKey {
  public:
   void Append(std::string_view piece) {
-    for (char ch : piece) text_[size_++] = UpperLatin(ch);
+    for (char ch : piece) text_[size_++] = host::AsciiUpper(ch);
   }
   void AppendDateTime(std::string_view line, size_t position) {
-    Append(LinePiece(line, position + 6, 2));
-    Append(LinePiece(line, position + 3, 2));
-    Append(LinePiece(line, position, 2));
-    Append(LinePiece(line, position + 9, 8));
+    for (const KeyPiece& piece : kDateTimeKeyPieces) {
+      Append(LinePiece(line, position + piece.offset, piece.count));
+    }
   }
   bool operator<(const TextKey& other) const { return View() < other.View(); }
 
@@ -68,14 +76,11 @@ std::string_view LinePiece(std::string_view line, size_t position, size_t count)
   return line.substr(position - 1, count);
 }
 
-char UpperLatin(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
-
 std::string DateTimeSortKey(std::string_view line, size_t position) {
   std::string key;
-  key += LinePiece(line, position + 6, 2);
-  key += LinePiece(line, position + 3, 2);
-  key += LinePiece(line, position, 2);
-  key += LinePiece(line, position + 9, 8);
+  for (const KeyPiece& piece : kDateTimeKeyPieces) {
+    key += LinePiece(line, position + piece.offset, piece.count);
+  }
   return key;
 }
 

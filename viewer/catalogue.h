@@ -18,8 +18,6 @@ enum SortOrder : int { kByStart = 0, kByEnd = 1, kByChannel = 2, kBySize = 3 };
 
 // The `count` characters of `line` from `position` (counted from 1), fewer at its end.
 std::string_view LinePiece(std::string_view line, size_t position, size_t count);
-// a to z as A to Z, as the text orders compare.
-char UpperLatin(char ch);
 
 // yymmddhh:nn:ss from a "dd.mm.yy hh:nn:ss" text starting at `position` (counted from 1).
 std::string DateTimeSortKey(std::string_view line, size_t position);

@@ -2,6 +2,7 @@
 #include "viewer/catalogue_entry.h"
 
 #include "common/code_table.h"
+#include "platform/host/ascii.h"
 #include "platform/host/code_pages.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/vcl/regional_settings.h"
@@ -19,9 +20,7 @@ std::string LastComponentUpper(std::string_view path) {
   size_t cut = path.find_last_of("\\/:");
   std::string name = host::Utf8ToCp1251(cut == std::string_view::npos ? path : path.substr(cut + 1),
                                         kCharacterWithoutCode);
-  for (char& ch : name) {
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-  }
+  for (char& ch : name) ch = host::AsciiUpper(ch);
   return name;
 }
 

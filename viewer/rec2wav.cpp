@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/host/ascii.h"
 #include "platform/winfs/run_temporaries.h"
 #include "platform/winfs/sys_utils.h"
 #include "viewer/catalogue_scan.h"
@@ -251,7 +252,7 @@ Export ExportOf(const Command& command, const std::string& given) {
 // The file services find names ignoring case, so X.1 and x.1 would make one export.
 std::string SameFileKey(const std::string& target) {
   std::string key = winfs::ExpandFileName(target);
-  for (char& ch : key) ch = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+  for (char& ch : key) ch = host::AsciiUpper(ch);
   return key;
 }
 

@@ -12,13 +12,6 @@
 
 namespace viewer {
 
-// Negative when line i belongs before line j, positive after, 0 either way or for an index
-// outside the list.
-int CompareStart(vcl::TStringList& list, int i, int j);
-int CompareEnd(vcl::TStringList& list, int i, int j);
-int CompareChannel(vcl::TStringList& list, int i, int j);
-int CompareSize(vcl::TStringList& list, int i, int j);
-
 class TSortStr : public vcl::TStringList {
  public:
   // `sort_order` tells the selected item of the sort group when Sort runs (-1: none).

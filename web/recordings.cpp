@@ -3,21 +3,12 @@
 
 #include <fstream>
 
+#include "platform/host/ascii.h"
 #include "platform/host/host_path.h"
 #include "viewer/catalogue_entry.h"
 
 namespace web {
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The viewer opens its settings file through the Windows file services, which ignore the case
 // of names: a begdir.ini copied from elsewhere is its file, and so it is the server's.
@@ -30,6 +21,22 @@ std::string SettingsFileOnHost(const std::string& host_path) {
   std::optional<std::string> found = host::FindEntryIgnoringCase(folder, host_path.substr(cut + 1));
   return found ? host_path.substr(0, cut + 1) + *found : host_path;
 }
+
+// Makes `directory` the current one again when it goes, however the work it watched ended: the
+// file services keep one current directory for the whole process, and a throw that skipped the
+// reset would leave every later scan and path of the server relative to wherever the work was.
+class CurrentDirectoryGuard {
+ public:
+  CurrentDirectoryGuard(winfs::WindowsFileSystem& file_system, const std::string& directory)
+      : file_system_(file_system), directory_(directory) {}
+  ~CurrentDirectoryGuard() { file_system_.SetCurrentDir(directory_); }
+  CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+  CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+ private:
+  winfs::WindowsFileSystem& file_system_;
+  const std::string& directory_;
+};
 
 }  // namespace
 
@@ -51,8 +58,8 @@ RecordingStore::RecordingStore(winfs::WindowsFileSystem file_system,
 
 void RecordingStore::WithFileServices(const std::function<void()>& work) {
   std::lock_guard lock(mutex_);
+  CurrentDirectoryGuard restore(file_system_, start_directory_);
   work();
-  winfs::SetCurrentDir(start_directory_);
 }
 
 std::string RecordingStore::ChannelDirectory(int channel) {
@@ -74,7 +81,7 @@ std::optional<RecordingRef> LineNames::Of(std::string_view line) const {
   int channel = line[0] - '0';
   std::string path = viewer::PathOfLine(line);
   const std::string& prefix = directories_[size_t(channel - 1)];
-  if (path.size() <= prefix.size() || !SameIgnoringCase(path.substr(0, prefix.size()), prefix)) {
+  if (path.size() <= prefix.size() || !host::StartsIgnoringAsciiCase(path, prefix)) {
     return std::nullopt;
   }
   std::string relative = path.substr(prefix.size());

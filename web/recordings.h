@@ -57,7 +57,7 @@ class RecordingStore {
 
   const viewer::ChannelDirectoryTable& Table() const { return table_; }
   // Runs `work` holding the lock, with the file services selected; the current directory is
-  // the start directory again afterwards.
+  // the start directory again afterwards, when `work` throws as when it returns.
   void WithFileServices(const std::function<void()>& work);
   // The URL names of the catalogue lines of a scan made now.
   LineNames Names();

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/computer/private/alarm_output.h"
+#include "platform/computer/signal_name.h"
 
 extern char** environ;
 
@@ -83,12 +84,6 @@ std::string SecondsText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
   return text;
-}
-
-std::string SignalText(int signal_number) {
-  if (signal_number == SIGTERM) return "TERM";
-  if (signal_number == SIGKILL) return "KILL";
-  return std::to_string(signal_number);
 }
 
 // The command gets nothing of the recorder's: no terminal input, no open files, no blocked or
@@ -326,7 +321,7 @@ bool AlarmCommand::Reaper::ReapIfEnded(Child& child) {
   } else if (WIFEXITED(status)) {
     details.emplace_back("code", std::to_string(WEXITSTATUS(status)));
   } else if (WIFSIGNALED(status)) {
-    details.emplace_back("signal", SignalText(WTERMSIG(status)));
+    details.emplace_back("signal", SignalName(WTERMSIG(status)));
   }
   if (uint64_t dropped = child.output->DroppedBytes(); dropped > 0) {
     details.emplace_back("dropped_bytes", std::to_string(dropped));

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "common/recorder_facts.h"
 #include "platform/computer/recorder_events.h"
 #include "platform/pc/machine.h"
 
@@ -66,7 +67,7 @@ void Alarms::OnEvent(const Event& event) {
     seal_failed_raised_ = event.name == "seal_failed";
     return;
   }
-  int line = RecordingLine(event.Field("file"));
+  int line = common::LineOfRecordingPath(event.Field("file"));
   if (line == 0) return;
   if (event.name == "recording_opened") OnOpened(line, event.Field("file"));
   if (event.name == "recording_closed") OnClosed(line);

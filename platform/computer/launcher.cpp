@@ -13,18 +13,13 @@
 #include "platform/computer/seal_settings.h"
 #include "platform/computer/shut_down_signal.h"
 #include "platform/computer/watchdog.h"
+#include "platform/host/program_name.h"
 #include "platform/terminal/host_io.h"
 
 namespace computer {
 namespace {
 
 constexpr int kBadSetting = 2;
-
-std::string ProgramName(const char* argv0) {
-  std::string name = argv0 ? argv0 : "program";
-  size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 bool AnnouncesTrueColour(const char* colorterm) {
   return colorterm && (std::strstr(colorterm, "truecolor") || std::strstr(colorterm, "24bit"));
@@ -70,20 +65,21 @@ int RunDosProgramFromHost(int argc, char** argv, DosProgram program, EventLogStr
                                 .device_may_come_later = true},
                                error);
   if (!settings) {
-    terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + error + "\n");
+    terminal::HostWrite(STDERR_FILENO, host::ProgramName(argv[0], "program") + ": " + error + "\n");
     return kBadSetting;
   }
   // A seal folder that cannot be one stops the start; with none to be named (no setting and
   // no home, a bare environment) nothing is sealed.
   std::string seal_folder;
   if (!LoadSealFolder([](const char* name) { return std::getenv(name); }, seal_folder, error)) {
-    terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + error + "\n");
+    terminal::HostWrite(STDERR_FILENO, host::ProgramName(argv[0], "program") + ": " + error + "\n");
     return kBadSetting;
   }
   std::vector<std::string> args(argv + 1, argv + argc);
   if (drive_needs) {
     if (std::string fault = CheckDrives(settings->drives, drive_needs(args)); !fault.empty()) {
-      terminal::HostWrite(STDERR_FILENO, ProgramName(argv[0]) + ": " + fault + "\n");
+      terminal::HostWrite(STDERR_FILENO,
+                          host::ProgramName(argv[0], "program") + ": " + fault + "\n");
       return kBadSetting;
     }
   }

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "platform/computer/recorder_events.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "common/recorder_facts.h"
 #include "common/recording_name.h"
 #include "platform/computer/dos_computer.h"
+#include "platform/computer/signal_name.h"
 #include "platform/dos/dos.h"
+#include "platform/host/ascii.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pit.h"
 
@@ -20,16 +21,6 @@ namespace computer {
 namespace {
 
 constexpr double kAlarmToleranceHz = 5;
-
-char UpperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string DriveMapText(const host::DriveMap& drives) {
   std::string text;
@@ -115,26 +106,6 @@ std::string NameTime(std::string_view file, const std::string& host_time) {
 
 }  // namespace
 
-int RecordingLine(std::string_view path) {
-  bool shaped = path.size() > 5 && path[1] == ':' && path[2] == '\\' && path[3] >= '1' &&
-                path[3] <= '8' && path[4] == '\\';
-  if (!shaped || path.find('\\', 5) != std::string_view::npos) return 0;
-  return path[3] - '0';
-}
-
-std::string SignalName(int signal_number) {
-  switch (signal_number) {
-    case SIGTERM:
-      return "TERM";
-    case SIGINT:
-      return "INT";
-    case SIGHUP:
-      return "HUP";
-    default:
-      return std::to_string(signal_number);
-  }
-}
-
 RecorderEvents::RecorderEvents(pc::Machine& machine, EventBus& bus) : machine_(machine), bus_(bus) {
   machine_.Timer().AddSpeakerListener([this](bool on, double hz) { OnSpeaker(on, hz); });
 }
@@ -156,8 +127,8 @@ void RecorderEvents::OnFile(const dos::FileNotice& notice) {
     if (passes_seen_) Publish("folder_made", {{"folder", std::string(notice.dos_path)}});
     return;
   }
-  if (SameIgnoringCase(notice.dos_path, common::kMarkerFile)) return OnMarker(notice);
-  int line = RecordingLine(notice.dos_path);
+  if (host::SameIgnoringAsciiCase(notice.dos_path, common::kMarkerFile)) return OnMarker(notice);
+  int line = common::LineOfRecordingPath(notice.dos_path);
   if (line == 0) return;
   switch (notice.kind) {
     case Kind::kCreated:
@@ -225,7 +196,7 @@ void RecorderEvents::OnMarker(const dos::FileNotice& notice) {
 }
 
 void RecorderEvents::OnSearch(std::string_view pattern) {
-  if (!SameIgnoringCase(pattern, common::kMarkerFile)) return;
+  if (!host::SameIgnoringAsciiCase(pattern, common::kMarkerFile)) return;
   passes_seen_ = true;
   if (backlogs_) TellBacklogs();
   for (const auto& listener : pass_listeners_) listener();

@@ -87,10 +87,4 @@ class RecorderEvents {
   pc::EventQueue::EventId back_check_ = 0;
 };
 
-// The channel line (1 to 8) of a DOS path "X:\N\NAME", 0 for any other path.
-int RecordingLine(std::string_view dos_path);
-
-// "TERM" for SIGTERM and so on: the name the log gives a signal.
-std::string SignalName(int signal_number);
-
 }  // namespace computer

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/computer/private/setting_text.h"
+#include "platform/host/ascii.h"
 #include "platform/host/dos_datetime.h"
 
 namespace computer {
@@ -95,7 +96,7 @@ bool LoadDiskFree(Value value, Loading& loading, std::string& fault) {
     item = Trim(item);
     if (item.empty()) continue;
     size_t equals = item.find('=');
-    char letter = item[0] >= 'a' && item[0] <= 'z' ? char(item[0] - 'a' + 'A') : item[0];
+    char letter = host::AsciiUpper(item[0]);
     if (equals != 1 || letter < 'A' || letter > 'Z') {
       fault = "expected LETTER=BYTES items such as 'C=1048576', got " + Quoted(item);
       return false;
@@ -359,16 +360,10 @@ std::vector<std::string_view> KnownNames() {
   return names;
 }
 
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
-
 // Any case: a setting written in small letters is as surely meant as one misspelt.
 bool HasOurPrefix(std::string_view name) {
   for (std::string_view prefix : kOurPrefixes) {
-    if (name.size() >= prefix.size() &&
-        std::equal(prefix.begin(), prefix.end(), name.begin(),
-                   [](char wanted, char given) { return wanted == Upper(given); })) {
-      return true;
-    }
+    if (host::StartsIgnoringAsciiCase(name, prefix)) return true;
   }
   return false;
 }
@@ -382,7 +377,7 @@ size_t EditDistance(std::string_view from, std::string_view to) {
     row[0] = i;
     for (size_t j = 1; j <= to.size(); ++j) {
       const size_t above = row[j];
-      const bool same = Upper(from[i - 1]) == Upper(to[j - 1]);
+      const bool same = host::AsciiUpper(from[i - 1]) == host::AsciiUpper(to[j - 1]);
       row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/host/ascii.h"
 #include "platform/host/code_pages.h"
 
 namespace dos {
@@ -21,11 +22,9 @@ bool IsNameChar(char ch) {
   return kNamePunctuation.find(ch) != std::string_view::npos;
 }
 
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - ('a' - 'A')) : ch; }
-
 bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
 
-int DriveIndex(char letter) { return Upper(letter) - 'A'; }
+int DriveIndex(char letter) { return host::AsciiUpper(letter) - 'A'; }
 
 // Fills one field of the 11-character form; false on a character no name may hold.
 bool FillField(std::string_view part, char* field, size_t length, bool wildcards) {
@@ -39,7 +38,7 @@ bool FillField(std::string_view part, char* field, size_t length, bool wildcards
     if (wildcards && ch == '?') {
       field[i] = '?';
     } else if (IsNameChar(ch)) {
-      field[i] = Upper(ch);
+      field[i] = host::AsciiUpper(ch);
     } else {
       return false;
     }
@@ -140,7 +139,7 @@ std::optional<std::string> DosNameOfHost(std::string_view host_name) {
   std::optional<std::string> name = CanonicalName(bytes);
   if (!name || name->size() != bytes.size()) return std::nullopt;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (Upper(bytes[i]) != (*name)[i]) return std::nullopt;
+    if (host::AsciiUpper(bytes[i]) != (*name)[i]) return std::nullopt;
   }
   return name;
 }
@@ -149,7 +148,7 @@ int SplitDosPath(const Kernel::State& state, std::string_view path, SplitPath& o
   out = SplitPath{};
   out.dir.drive = state.current_drive;
   if (path.size() >= 2 && path[1] == ':') {
-    char letter = Upper(path[0]);
+    char letter = host::AsciiUpper(path[0]);
     if (letter < 'A' || letter > 'Z') return kInvalidDrive;
     out.dir.drive = letter;
     out.drive_given = true;

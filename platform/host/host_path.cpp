@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/host/ascii.h"
 #include "platform/host/private/change_signal.h"
 
 namespace host {
@@ -70,8 +71,6 @@ constexpr size_t kMaxFolders = 64;
 constexpr size_t kMaxNamesHeld = 512;
 constexpr size_t kMaxNamesAsked = 256;
 constexpr size_t kMaxKeptEntries = 64;
-
-char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch; }
 
 std::string Lowered(std::string_view text) {
   std::string lower(text);

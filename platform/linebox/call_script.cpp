@@ -3,11 +3,11 @@
 //   START LINE DURATION SOURCE   a call; DURATION `-` is the source's own length
 //   START box FAULT DURATION     a fault of the box
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <set>
 
+#include "platform/host/ascii.h"
 #include "platform/linebox/box_program.h"
 #include "platform/linebox/frame_format.h"
 #include "platform/linebox/private/script_overlaps.h"
@@ -28,12 +28,6 @@ struct ScriptLine {
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == y;
-         });
-}
 
 // A `#` at the start of the line or after a blank begins a comment; one inside a word (a WAV's
 // name) does not.
@@ -123,7 +117,7 @@ bool ScriptParser::Line(const ScriptLine& line) {
   if (line.words.size() < 2) return Fail(line.number, "expected START LINE DURATION SOURCE");
   auto start_ns = ParseSeconds(line.words[0]);
   if (!start_ns) return Fail(line.number, "bad start time " + Quoted(line.words[0]));
-  if (EqualsIgnoringCase(line.words[1], "box")) return FaultLine(line, *start_ns);
+  if (host::SameIgnoringAsciiCase(line.words[1], "box")) return FaultLine(line, *start_ns);
   return CallLine(line, *start_ns);
 }
 
@@ -166,7 +160,7 @@ bool ScriptParser::FaultLine(const ScriptLine& line, int64_t start_ns) {
   if (line.words.size() < 4) return Fail(line.number, "expected START box FAULT DURATION");
   const Fault::Kind* kind = nullptr;
   for (const auto& [name, value] : kFaults) {
-    if (EqualsIgnoringCase(line.words[2], name)) kind = &value;
+    if (host::SameIgnoringAsciiCase(line.words[2], name)) kind = &value;
   }
   if (!kind) {
     return Fail(line.number, "unknown fault " + Quoted(line.words[2]) +
@@ -185,14 +179,14 @@ bool ScriptParser::ParseSource(const ScriptLine& line, std::string_view text, So
   size_t colon = text.find(':');
   std::string_view kind = text.substr(0, colon);
   std::string_view argument = colon == std::string_view::npos ? "" : text.substr(colon + 1);
-  if (EqualsIgnoringCase(kind, "quiet") && colon == std::string_view::npos) {
+  if (host::SameIgnoringAsciiCase(kind, "quiet") && colon == std::string_view::npos) {
     source.kind = Source::Kind::kQuiet;
     return true;
   }
-  if (colon != std::string_view::npos && EqualsIgnoringCase(kind, "wav")) {
+  if (colon != std::string_view::npos && host::SameIgnoringAsciiCase(kind, "wav")) {
     return LoadWav(line, argument, source);
   }
-  if (colon != std::string_view::npos && EqualsIgnoringCase(kind, "tone")) {
+  if (colon != std::string_view::npos && host::SameIgnoringAsciiCase(kind, "tone")) {
     auto hz = ParseSeconds(argument);  // the same decimal form, in units of 1e-9 Hz
     source.kind = Source::Kind::kTone;
     source.tone_hz = hz ? double(*hz) / kNsPerSecond : 0;
@@ -202,10 +196,11 @@ bool ScriptParser::ParseSource(const ScriptLine& line, std::string_view text, So
     return true;
   }
   if (colon != std::string_view::npos &&
-      (EqualsIgnoringCase(kind, "noise") || EqualsIgnoringCase(kind, "speech"))) {
+      (host::SameIgnoringAsciiCase(kind, "noise") || host::SameIgnoringAsciiCase(kind, "speech"))) {
     auto seed = ParseNumber<uint32_t>(argument);
     if (!seed) return Fail(line.number, "seed " + Quoted(argument) + " is not 0..4294967295");
-    source.kind = EqualsIgnoringCase(kind, "noise") ? Source::Kind::kNoise : Source::Kind::kSpeech;
+    source.kind =
+        host::SameIgnoringAsciiCase(kind, "noise") ? Source::Kind::kNoise : Source::Kind::kSpeech;
     source.seed = *seed;
     return true;
   }

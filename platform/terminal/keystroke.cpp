@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal/keystroke.h"
 
+#include "platform/host/ascii.h"
 #include "platform/pc/keyboard_controller.h"
 #include "platform/pc/machine.h"
 
@@ -64,16 +65,6 @@ Keystroke Extended(uint8_t code) {
   return {{pc::kExtendedPrefix, code}, {pc::kExtendedPrefix, uint8_t(code | pc::kBreakBit)}};
 }
 
-char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<Keystroke> KeystrokeForCharacter(char ch) {
@@ -88,7 +79,8 @@ std::optional<Keystroke> KeystrokeForCharacter(char ch) {
 
 std::optional<Keystroke> KeystrokeForName(std::string_view name) {
   for (const NamedKey& key : kNamedKeys) {
-    if (SameName(key.name, name)) return key.extended ? Extended(key.code) : Plain(key.code);
+    if (host::SameIgnoringAsciiCase(key.name, name))
+      return key.extended ? Extended(key.code) : Plain(key.code);
   }
   return std::nullopt;
 }

@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <cctype>
 
+#include "platform/host/ascii.h"
 #include "platform/vcl/private/dispatch.h"
 #include "platform/vcl/private/windows_paths.h"
 
@@ -22,15 +22,6 @@ constexpr int kOpenRole = Qt::UserRole + 1;
 constexpr char kSeparator = '\\';
 
 std::string Root(char drive) { return std::string(1, drive) + ":\\"; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 }  // namespace
 
@@ -127,14 +118,14 @@ QListWidget* TDirectoryListBox::List() const { return static_cast<QListWidget*>(
 void TDirectoryListBox::SetDirectory(const std::string& directory) {
   const std::string full = FullDirectoryPath(directory);
   if (!DirectoryExists(full)) RaiseMissingDirectory(full);
-  if (SameIgnoringCase(full, directory_)) return;
+  if (host::SameIgnoringAsciiCase(full, directory_)) return;
   directory_ = full;
   Fill();
   detail::Fire(OnChange);
 }
 
 void TDirectoryListBox::SetDrive(char drive) {
-  drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  drive = host::AsciiUpper(drive);
   if (drive == Drive()) return;
   SetDirectory(CurrentDirectoryOf(drive));
 }
@@ -157,7 +148,7 @@ void TDirectoryListBox::Fill() {
   if (directory_.size() >= 3) {
     std::string path = Root(directory_.front());
     std::string shown = path;
-    shown.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(shown.front())));
+    shown.front() = host::AsciiLower(shown.front());
     lines_.push_back({path, shown, 0, true});
     size_t start = 3;
     while (start < directory_.size()) {

@@ -3,21 +3,17 @@
 
 #include <QComboBox>
 #include <QStyle>
-#include <cctype>
 
+#include "platform/host/ascii.h"
 #include "platform/vcl/private/dispatch.h"
 #include "platform/vcl/private/windows_paths.h"
 
 namespace vcl {
 namespace {
 
-char Upper(char drive) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
-}
-
 // Windows lists drives in small letters with the volume's name: "c: [drive_c]".
 QString DriveText(char drive) {
-  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(drive)));
+  const char letter = host::AsciiLower(drive);
   return QString("%1: [%2]").arg(QChar(letter)).arg(QString::fromStdString(DriveLabel(drive)));
 }
 
@@ -29,7 +25,7 @@ TDriveComboBox::TDriveComboBox(TWinControl* parent)
   combo->setEditable(false);
   combo->setFocusPolicy(Qt::StrongFocus);
   const std::string current = CurrentDirectory();
-  drive_ = current.empty() ? 0 : Upper(current.front());
+  drive_ = current.empty() ? 0 : host::AsciiUpper(current.front());
   Refresh();
   QObject::connect(combo, &QComboBox::activated, combo, [this](int index) { Chosen(index); });
 }
@@ -47,7 +43,7 @@ void TDriveComboBox::Refresh() {
 }
 
 void TDriveComboBox::SetDrive(char drive) {
-  drive = Upper(drive);
+  drive = host::AsciiUpper(drive);
   if (drive == drive_) return;
   const int index = Combo()->findData(QChar(drive));
   if (index < 0) return;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/host/ascii.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/winfs/in_out_error.h"
 #include "platform/winfs/private/host_errors.h"
@@ -97,8 +98,9 @@ std::string WindowsFileSystem::LastErrorMessage() const {
 }
 
 std::string WindowsFileSystem::CurrentDirOf(char drive) const {
-  auto it = current_dirs_.find(UpperAscii(drive));
-  return it != current_dirs_.end() ? it->second : FullPath{UpperAscii(drive), {}, false}.Text();
+  auto it = current_dirs_.find(host::AsciiUpper(drive));
+  return it != current_dirs_.end() ? it->second
+                                   : FullPath{host::AsciiUpper(drive), {}, false}.Text();
 }
 
 std::string WindowsFileSystem::GetCurrentDir() const { return CurrentDirOf(current_drive_); }
@@ -146,7 +148,7 @@ std::string WindowsFileSystem::ExpandFileNameCase(const std::string& name) const
   std::optional<Place> place = Locate(name);
   if (!place) return ExpandFileName(name);
   FullPath full = place->full;
-  full.drive = UpperAscii(full.drive);
+  full.drive = host::AsciiUpper(full.drive);
   std::string host_path = WithoutTrailingSlash(drives_.Folder(full.drive));
   for (std::string& component : full.components) {
     if (std::optional<std::string> real = host::FindEntryIgnoringCase(host_path, component)) {
@@ -164,7 +166,7 @@ bool WindowsFileSystem::SetCurrentDir(const std::string& directory) {
   if (!found.exists) return Fail(found.parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
   if (!found.is_directory) return Fail(kErrorDirectoryName, ENOTDIR);
   place->full.trailing_separator = false;
-  current_drive_ = UpperAscii(place->full.drive);
+  current_drive_ = host::AsciiUpper(place->full.drive);
   current_dirs_[current_drive_] = place->full.Text();
   return true;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/host/ascii.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/dos_datetime.h"
 #include "platform/host/entry_batch.h"
@@ -30,7 +31,7 @@ void SortIgnoringCase(std::vector<std::string>& names) {
   keyed.reserve(names.size());
   for (std::string& name : names) {
     std::string key = name;
-    for (char& ch : key) ch = UpperAscii(ch);
+    for (char& ch : key) ch = host::AsciiUpper(ch);
     keyed.emplace_back(std::move(key), std::move(name));
   }
   std::sort(keyed.begin(), keyed.end());

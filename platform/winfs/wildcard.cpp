@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/host/ascii.h"
 #include "platform/winfs/private/windows_path.h"
 
 namespace winfs {
@@ -33,7 +34,7 @@ WindowsPattern::WindowsPattern(std::string_view pattern) {
     } else if (ch == '.' && (after == '\0' || after == '?' || after == '*')) {
       tokens_.push_back({Op::kDot, 0});
     } else {
-      tokens_.push_back({Op::kChar, UpperAscii(ch)});
+      tokens_.push_back({Op::kChar, host::AsciiUpper(ch)});
     }
     wildcards_ = wildcards_ || ch == '?' || ch == '*';
   }
@@ -56,7 +57,7 @@ bool WindowsPattern::Matches(std::string_view name) const {
       any = true;
       switch (token.op) {
         case Op::kChar:
-          if (p < n && UpperAscii(name[p]) == token.ch) next_[p + 1] = 1;
+          if (p < n && host::AsciiUpper(name[p]) == token.ch) next_[p + 1] = 1;
           break;
         case Op::kStar:
           std::fill(next_.begin() + p, next_.end(), 1);

@@ -42,8 +42,6 @@ std::string_view StripTail(std::string_view text) {
 
 }  // namespace
 
-char UpperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
-
 std::string FullPath::Text() const {
   std::string text{drive, ':'};
   for (const std::string& name : components) text += "\\" + name;

@@ -31,9 +31,11 @@ inline constexpr uint16_t kMasterCommandPort = 0x20;
 inline constexpr uint16_t kMasterMaskPort = 0x21;
 inline constexpr uint16_t kSlaveCommandPort = 0xA0;
 inline constexpr uint16_t kSlaveMaskPort = 0xA1;
-// Each handler ends with a non-specific EOI to the master and then to the slave. The slave has
-// nothing in service for IRQ 0, 1 or 7 and ignores its EOI; sent after every interrupt, the pair
-// never leaves the cascade blocked, whichever line a handler was entered on.
+// A handler ends with a non-specific EOI to the master and then to the slave; the slave has
+// nothing in service for IRQ 0, 1 or 7 and ignores its EOI, so the pair never leaves the cascade
+// blocked, whichever line a handler was entered on. The one exit that signals the master alone is
+// the frame handler's when its sync hunt runs out of bytes: IRQ 7 sits on the master, whose EOI
+// is all that interrupt needs.
 inline constexpr uint8_t kNonSpecificEoi = 0x20;
 inline constexpr uint8_t kAllLinesEnabled = 0x00;
 

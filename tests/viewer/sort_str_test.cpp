@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "platform/host/ascii.h"
 #include "viewer/catalogue_entry.h"
 
 namespace viewer {
@@ -15,6 +17,54 @@ namespace {
 
 std::string Line(int channel, DateTime start, DateTime end, int64_t size, const char* path) {
   return CatalogueLine(channel, start, end, size, path);
+}
+
+// The four orders as a string list's own sort would take them, every key cut afresh for each
+// comparison: too slow for a catalogue, and plain enough to check the catalogue's sort against.
+// Negative when line i belongs before line j, positive after, 0 either way or for an index
+// outside the list.
+int CompareAsText(std::string_view a, std::string_view b) {
+  size_t common = std::min(a.size(), b.size());
+  for (size_t k = 0; k < common; ++k) {
+    int diff = int(uint8_t(host::AsciiUpper(a[k]))) - int(uint8_t(host::AsciiUpper(b[k])));
+    if (diff != 0) return diff;
+  }
+  return int(a.size()) - int(b.size());
+}
+
+bool InList(const vcl::TStringList& list, int i, int j) {
+  return i >= 0 && j >= 0 && i < list.Count() && j < list.Count();
+}
+
+template <class Key>
+int CompareKeys(vcl::TStringList& list, int i, int j, Key key) {
+  if (!InList(list, i, j)) return 0;
+  return CompareAsText(key(list.Get(i)), key(list.Get(j)));
+}
+
+int CompareStart(vcl::TStringList& list, int i, int j) {
+  return CompareKeys(
+      list, i, j, [](const std::string& line) { return DateTimeSortKey(line, kLineStartColumn); });
+}
+
+int CompareEnd(vcl::TStringList& list, int i, int j) {
+  return CompareKeys(list, i, j, [](const std::string& line) {
+    return DateTimeSortKey(line, kLineEndColumn) + DateTimeSortKey(line, kLineStartColumn);
+  });
+}
+
+int CompareChannel(vcl::TStringList& list, int i, int j) {
+  return CompareKeys(list, i, j, [](const std::string& line) {
+    return std::string(LinePiece(line, kLineChannelColumn, 1)) +
+           DateTimeSortKey(line, kLineStartColumn);
+  });
+}
+
+int CompareSize(vcl::TStringList& list, int i, int j) {
+  if (!InList(list, i, j)) return 0;
+  int64_t a = SizeSortKey(list.Get(i));
+  int64_t b = SizeSortKey(list.Get(j));
+  return a > b ? -1 : a < b ? 1 : 0;
 }
 
 class SortFixture : public ::testing::Test {

@@ -30,6 +30,4 @@ FullPath ParseFull(std::string_view full_text);
 // A name a file may have: not empty, none of < > : " | ? * or control characters.
 bool ValidName(std::string_view name);
 
-char UpperAscii(char ch);
-
 }  // namespace winfs
