@@ -34,7 +34,7 @@ constexpr pa_stream_flags_t kStreamFlags =
 struct SourceFacts {
   bool known = false;
   bool suspended = false;
-  pa_sample_spec spec{};
+  pa_sample_spec sample_spec{};
   pa_channel_map map{};
 };
 
@@ -44,8 +44,8 @@ class PulseCapture : public CaptureDevice {
 
   bool Open(const std::string& source, int channels, std::string& error);
 
-  int Channels() const override { return int(spec_.channels); }
-  int RateHz() const override { return int(spec_.rate); }
+  int Channels() const override { return int(sample_spec_.channels); }
+  int RateHz() const override { return int(sample_spec_.rate); }
   uint64_t Overruns() const override { return overruns_; }
   std::string Description() const override;
   int Read(float* interleaved, int frames, std::string& fault) override;
@@ -65,7 +65,7 @@ class PulseCapture : public CaptureDevice {
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
-  pa_sample_spec spec_{};
+  pa_sample_spec sample_spec_{};
   pa_channel_map map_{};
   size_t frame_bytes_ = 0;
   std::vector<float> held_;  // input taken from the stream and not yet read
@@ -91,8 +91,8 @@ bool PulseCapture::Open(const std::string& source, int channels, std::string& er
   source_ = source;
   SourceFacts facts;
   if (!Connect(error) || !AskSource(facts, error)) return false;
-  if (channels > int(facts.spec.channels)) {
-    error = "has " + std::to_string(facts.spec.channels) + " channels, " +
+  if (channels > int(facts.sample_spec.channels)) {
+    error = "has " + std::to_string(facts.sample_spec.channels) + " channels, " +
             std::to_string(channels) + " are mapped";
     return false;
   }
@@ -153,7 +153,7 @@ bool PulseCapture::AskSource(SourceFacts& facts, std::string& error) {
     if (info) {
       reply.facts->known = true;
       reply.facts->suspended = info->state == PA_SOURCE_SUSPENDED;
-      reply.facts->spec = info->sample_spec;
+      reply.facts->sample_spec = info->sample_spec;
       reply.facts->map = info->channel_map;
     }
     if (eol != 0) reply.over = true;
@@ -174,13 +174,13 @@ bool PulseCapture::AskSource(SourceFacts& facts, std::string& error) {
 }
 
 bool PulseCapture::StartStream(const SourceFacts& facts, std::string& error) {
-  spec_ = facts.spec;
+  sample_spec_ = facts.sample_spec;
   map_ = facts.map;
   // The source's own rate and channels; its 16-bit samples as they are, any other format as
   // floats, which hold every sample of 24 bits or fewer exactly.
-  if (spec_.format != PA_SAMPLE_S16NE) spec_.format = PA_SAMPLE_FLOAT32NE;
-  frame_bytes_ = pa_frame_size(&spec_);
-  stream_ = pa_stream_new(context_, "lines", &spec_, &map_);
+  if (sample_spec_.format != PA_SAMPLE_S16NE) sample_spec_.format = PA_SAMPLE_FLOAT32NE;
+  frame_bytes_ = pa_frame_size(&sample_spec_);
+  stream_ = pa_stream_new(context_, "lines", &sample_spec_, &map_);
   if (!stream_) {
     error = std::string("refuses a stream: ") + pa_strerror(pa_context_errno(context_));
     return false;
@@ -191,8 +191,8 @@ bool PulseCapture::StartStream(const SourceFacts& facts, std::string& error) {
       stream_, [](pa_stream*, void* self) { static_cast<PulseCapture*>(self)->moved_ = true; },
       this);
   pa_buffer_attr buffer{};
-  buffer.maxlength = uint32_t(pa_usec_to_bytes(pa_usec_t(kBufferS * 1e6), &spec_));
-  buffer.fragsize = uint32_t(pa_usec_to_bytes(pa_usec_t(kFragmentS * 1e6), &spec_));
+  buffer.maxlength = uint32_t(pa_usec_to_bytes(pa_usec_t(kBufferS * 1e6), &sample_spec_));
+  buffer.fragsize = uint32_t(pa_usec_to_bytes(pa_usec_t(kFragmentS * 1e6), &sample_spec_));
   buffer.tlength = buffer.prebuf = buffer.minreq = uint32_t(-1);
   const bool ready =
       pa_stream_connect_record(stream_, source_.c_str(), &buffer, kStreamFlags) == 0 &&
@@ -204,7 +204,7 @@ bool PulseCapture::StartStream(const SourceFacts& facts, std::string& error) {
     return false;
   }
   const pa_sample_spec* given = pa_stream_get_sample_spec(stream_);
-  if (!given || !pa_sample_spec_equal(given, &spec_)) {
+  if (!given || !pa_sample_spec_equal(given, &sample_spec_)) {
     error = "is given to the box converted by the sound server";
     return false;
   }
@@ -214,8 +214,9 @@ bool PulseCapture::StartStream(const SourceFacts& facts, std::string& error) {
 std::string PulseCapture::Description() const {
   std::array<char, PA_CHANNEL_MAP_SNPRINT_MAX> map{};
   pa_channel_map_snprint(map.data(), map.size(), &map_);
-  return std::string(pa_sample_format_to_string(spec_.format)) + " " + std::to_string(spec_.rate) +
-         " Hz, " + std::to_string(spec_.channels) + " channels (" + map.data() + ")";
+  return std::string(pa_sample_format_to_string(sample_spec_.format)) + " " +
+         std::to_string(sample_spec_.rate) + " Hz, " + std::to_string(sample_spec_.channels) +
+         " channels (" + map.data() + ")";
 }
 
 // The loop takes a packet from the socket in one pass and hands it on in the next: it runs until
@@ -253,12 +254,12 @@ bool PulseCapture::TakeFragment() {
   const void* data = nullptr;
   size_t bytes = 0;
   if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return false;
-  const size_t values = bytes / pa_sample_size(&spec_);
+  const size_t values = bytes / pa_sample_size(&sample_spec_);
   held_.resize(values);
   held_at_ = 0;
   if (!data) {
     std::fill(held_.begin(), held_.end(), 0.0f);
-  } else if (spec_.format == PA_SAMPLE_S16NE) {
+  } else if (sample_spec_.format == PA_SAMPLE_S16NE) {
     const auto* samples = static_cast<const int16_t*>(data);
     for (size_t i = 0; i < values; ++i) held_[i] = float(samples[i]) / 32768.0f;
   } else {
@@ -269,7 +270,7 @@ bool PulseCapture::TakeFragment() {
 }
 
 int PulseCapture::Read(float* interleaved, int frames, std::string& fault) {
-  const size_t channels = spec_.channels;
+  const size_t channels = sample_spec_.channels;
   int given = 0;
   while (given < frames) {
     if (held_at_ == held_.size()) {
@@ -299,7 +300,7 @@ int PulseCapture::Read(float* interleaved, int frames, std::string& fault) {
 std::optional<int64_t> PulseCapture::PendingFrames() {
   Pump();
   const size_t readable = pa_stream_readable_size(stream_);
-  const size_t held = (held_.size() - held_at_) / spec_.channels;
+  const size_t held = (held_.size() - held_at_) / sample_spec_.channels;
   if (readable == size_t(-1)) return int64_t(held);
   return int64_t(held + readable / frame_bytes_);
 }
