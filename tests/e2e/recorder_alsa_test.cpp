@@ -103,22 +103,6 @@ class RecorderOnAlsa : public ::testing::Test {
   std::vector<std::vector<float>> signal_;
 };
 
-// Where in the reference the recording begins, searched from `from_s` to `to_s`.
-size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& recording,
-             double from_s, double to_s) {
-  size_t best = 0;
-  double best_correlation = -2;
-  const size_t window = std::min<size_t>(recording.size(), size_t(2 * kLineRate));
-  for (size_t at = size_t(from_s * kLineRate); at < size_t(to_s * kLineRate); ++at) {
-    double c = test_support::Correlation(reference, at, recording, window);
-    if (c > best_correlation) {
-      best_correlation = c;
-      best = at;
-    }
-  }
-  return best;
-}
-
 TEST_F(RecorderOnAlsa, OneRecordingPerSpokenCallNoneForNoiseOrHum) {
   const std::vector<float> first =
       test_support::SpokenText(folder_, "Hello, this is the first call on line one.");
@@ -157,7 +141,7 @@ TEST_F(RecorderOnAlsa, OneRecordingPerSpokenCallNoneForNoiseOrHum) {
     const std::vector<float> reference = Reference(channel);
     for (size_t i = 0; i < files.size(); ++i) {
       const double start = starts[size_t(channel)][i];
-      const size_t at = Align(reference, files[i], start - 0.5, start + 0.5);
+      const size_t at = test_support::AlignRecording(reference, files[i], start - 0.5, start + 0.5);
       const double correlation =
           test_support::Correlation(reference, at, files[i], files[i].size());
       EXPECT_GT(correlation, 0.99) << "call " << i;

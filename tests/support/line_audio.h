@@ -129,4 +129,22 @@ inline double Correlation(const std::vector<float>& a, size_t at, const std::vec
   return ab / std::sqrt(aa * bb + 1e-9);
 }
 
+// Where in `reference` (at the line's 7860 Hz) a recording begins, searched from `from_s` to
+// `to_s`: the offset whose first two seconds correlate best.
+inline size_t AlignRecording(const std::vector<float>& reference,
+                             const std::vector<uint8_t>& recording, double from_s, double to_s) {
+  constexpr double kLineRateHz = 7860;
+  size_t best = 0;
+  double best_correlation = -2;
+  const size_t window = std::min<size_t>(recording.size(), size_t(2 * kLineRateHz));
+  for (size_t at = size_t(from_s * kLineRateHz); at < size_t(to_s * kLineRateHz); ++at) {
+    const double c = Correlation(reference, at, recording, window);
+    if (c > best_correlation) {
+      best_correlation = c;
+      best = at;
+    }
+  }
+  return best;
+}
+
 }  // namespace test_support

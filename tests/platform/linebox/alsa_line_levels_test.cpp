@@ -73,22 +73,6 @@ class LinesOnAlsa : public ::testing::Test {
   std::vector<std::vector<float>> signal_;
 };
 
-// Where in `reference` the recording begins, searched from `from_s` to `to_s`.
-size_t Align(const std::vector<float>& reference, const std::vector<uint8_t>& recording,
-             double from_s, double to_s) {
-  size_t best = 0;
-  double best_correlation = -2;
-  const size_t window = std::min<size_t>(recording.size(), size_t(2 * kLineRate));
-  for (size_t at = size_t(from_s * kLineRate); at < size_t(to_s * kLineRate); ++at) {
-    const double c = test_support::Correlation(reference, at, recording, window);
-    if (c > best_correlation) {
-      best_correlation = c;
-      best = at;
-    }
-  }
-  return best;
-}
-
 // The line's audio at the line's rate before quantisation: the box's conversion, then its DC
 // blocker (20 Hz), so the comparison holds the recording against its own sound.
 std::vector<float> LineSound(const std::vector<float>& signal) {
@@ -128,7 +112,7 @@ TEST_F(LinesOnAlsa, HumIsNoCallButTheCallOverItIsRecorded) {
   const std::vector<std::vector<uint8_t>> files = Recordings(0);
   ASSERT_EQ(files.size(), 1u);
   const std::vector<float> reference = LineSound(signal_[0]);
-  const size_t at = Align(reference, files[0], kCallS - 0.5, kCallS + 0.5);
+  const size_t at = test_support::AlignRecording(reference, files[0], kCallS - 0.5, kCallS + 0.5);
   EXPECT_NEAR(at / kLineRate, kCallS, 0.15);
   // Over the call: the hold after it is hum alone, less than one step of the recording (7 bits).
   const size_t call_samples = size_t(double(call.size()) / kRateHz * kLineRate);
@@ -200,7 +184,7 @@ TEST_F(LinesOnAlsa, AutomaticGainBringsAQuietCallUpFromTheQuantisation) {
     SCOPED_TRACE(i == 0 ? "with the automatic gain" : "without");
     const std::vector<std::vector<uint8_t>> files = Recordings(i);
     ASSERT_EQ(files.size(), 1u);
-    const size_t at = Align(line, files[0], kCallS - 0.5, kCallS + 0.5);
+    const size_t at = test_support::AlignRecording(line, files[0], kCallS - 0.5, kCallS + 0.5);
     EXPECT_NEAR(at / kLineRate, kCallS, 0.15);
     snr_db[i] = SegmentalSnrDb(line, at, files[0]);
     values[i] = std::set<uint8_t>(files[0].begin(), files[0].end()).size();
